@@ -1,0 +1,8 @@
+#include "media/TOpenDialog.h"
+
+TOpenDialog::TOpenDialog(QObject* parent) : QObject(parent) {}
+
+bool TOpenDialog::Execute()
+{
+    return false;
+}

@@ -1,0 +1,77 @@
+// Number entry through the engine: digits, the point and how they append.
+
+#include "calculator/Calculator.h"
+#include "tests/calculator/RecordingView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct EntryCase {
+    const char* name;
+    const char* keys;  // one character per key: digits, "." and "C"
+    const char* display;
+    int pointEntered;
+};
+
+Key KeyFor(char c)
+{
+    if (c >= '0' && c <= '9')
+        return static_cast<Key>(static_cast<int>(Key::Digit0) + (c - '0'));
+    if (c == '.')
+        return Key::Point;
+    return Key::Clear;
+}
+
+class EntryKeys : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(EntryKeys, BuildTheDisplay)
+{
+    const EntryCase& c = GetParam();
+    RecordingView view;
+    Calculator calculator(view);
+    for (const char* k = c.keys; *k; ++k)
+        calculator.Press(KeyFor(*k));
+
+    EXPECT_EQ(calculator.Display(), c.display);
+    EXPECT_EQ(view.display, c.display) << "the view must show what the engine holds";
+    EXPECT_EQ(calculator.PointEntered(), c.pointEntered);
+    EXPECT_EQ(calculator.PendingOp(), PendingOperation::None);
+    EXPECT_TRUE(calculator.OperatorKeysEnabled());
+    EXPECT_EQ(calculator.FirstOperand(), 0.0f);
+}
+
+const EntryCase kEntryCases[] = {
+    {"StartShowsZero", "", "0", 0},
+    {"DigitReplacesZero", "7", "7", 0},
+    {"ZerosAppendAfterOtherDigits", "700", "700", 0},
+    {"ZeroOnZeroStaysZero", "0", "0", 0},
+    {"LeadingZerosNeverBuildUp", "005", "5", 0},
+    {"PointAfterZero", ".", "0.", 1},
+    {"ZeroAfterPointAppends", ".0", "0.0", 1},
+    {"DigitsAfterPointAppend", ".05", "0.05", 1},
+    {"SecondPointIgnored", "1..5", "1.5", 1},
+    {"ClearAllowsPointAgain", "1.5C.2", "0.2", 1},
+    {"ClearResetsDisplayAndPoint", "12.5C", "0", 0},
+    {"FortyDigitsKeptWhole", "1000000000000000000000000000000000000000",
+     "1000000000000000000000000000000000000000", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, EntryKeys, ::testing::ValuesIn(kEntryCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EntryKeysLong, TenThousandDigitsAreNotCut)
+{
+    RecordingView view;
+    Calculator calculator(view);
+    calculator.Press(Key::Digit9);
+    for (int i = 1; i < 10000; ++i)
+        calculator.Press(Key::Digit3);
+    EXPECT_EQ(calculator.Display().size(), 10000u);
+    EXPECT_EQ(view.display.size(), 10000u);
+}
+
+}  // namespace
