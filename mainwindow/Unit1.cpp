@@ -1,0 +1,112 @@
+#include "mainwindow/Unit1.h"
+
+#include "media/OpenFile.h"
+#include "media/TOpenDialog.h"
+#include "shell/Exception.h"
+#include "shell/TApplication.h"
+
+#include <QAbstractButton>
+#include <QTimer>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// Which handler each component's event calls, bound by component name as the
+// form is loaded. Every handler serves exactly one component.
+struct ClickBinding {
+    const char* component;
+    void (TForm1::*handler)(QObject*);
+};
+
+constexpr ClickBinding kClickBindings[] = {
+    {"btnStart", &TForm1::btnStartClick},
+    {"Button1", &TForm1::Button1Click},
+    {"Button2", &TForm1::Button2Click},
+    {"Button3", &TForm1::Button3Click},
+    {"Button4", &TForm1::Button4Click},
+    {"Button5", &TForm1::Button5Click},
+    {"Button6", &TForm1::Button6Click},
+    {"Button7", &TForm1::Button7Click},
+    {"Button8", &TForm1::Button8Click},
+    {"Button9", &TForm1::Button9Click},
+    {"Button10", &TForm1::Button10Click},
+    {"Button11", &TForm1::Button11Click},
+    {"Button12", &TForm1::Button12Click},
+    {"Button13", &TForm1::Button13Click},
+    {"Button14", &TForm1::Button14Click},
+    {"Button15", &TForm1::Button15Click},
+    {"Button16", &TForm1::Button16Click},
+    {"Button17", &TForm1::Button17Click},
+};
+
+constexpr int kTimer1IntervalMs = 10;
+
+}  // namespace
+
+// The Designer form is built first (inside the initialiser list) because the
+// calculator's view refers to its widgets.
+TForm1::TForm1(QWidget* parent)
+    : TForm(parent),
+      calculatorPanel_((setupUi(this), *Edit1), *Label3, {Button12, Button13, Button14, Button15}),
+      calculator_(calculatorPanel_),
+      timeSource_(&QTime::currentTime)
+{
+    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(kTimer1IntervalMs);
+
+    BindHandlers();
+    Loaded();
+
+    calculator_.SetDecimalSeparator(LocaleDecimalSeparator());
+    connect(this, &TForm::DecimalSeparatorChanged, this,
+            [this](char separator) { calculator_.SetDecimalSeparator(separator); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BindHandlers()
+{
+    for (const ClickBinding& binding : kClickBindings) {
+        auto* button = findChild<QAbstractButton*>(QLatin1String(binding.component));
+        if (!button)
+            throw Exception(std::string("Error reading ") + binding.component + ".OnClick: component not found");
+        connect(button, &QAbstractButton::clicked, this, [this, button, handler = binding.handler] {
+            TApplication::Guarded([&] { (this->*handler)(button); });
+        });
+    }
+    connect(Timer1, &QTimer::timeout, this, [this] { TApplication::Guarded([this] { Timer1Timer(Timer1); }); });
+    // The timer is armed as soon as its handler is bound; ticks are served
+    // once the event loop runs.
+    Timer1->start();
+    if (!Timer1->isActive())
+        throw Exception("Error reading Timer1.OnTimer: Not enough timers available");
+}
+
+void TForm1::btnStartClick(QObject*)
+{
+    ChooseAndOpenMedia(*OpenDialog1, *MediaPlayer1);
+}
+
+void TForm1::Timer1Timer(QObject*) {}
+
+void TForm1::Button1Click(QObject*) { calculator_.PressDigit(1); }
+void TForm1::Button2Click(QObject*) { calculator_.PressDigit(2); }
+void TForm1::Button3Click(QObject*) { calculator_.PressDigit(3); }
+void TForm1::Button4Click(QObject*) { calculator_.PressDigit(4); }
+void TForm1::Button5Click(QObject*) { calculator_.PressDigit(5); }
+void TForm1::Button6Click(QObject*) { calculator_.PressDigit(6); }
+void TForm1::Button7Click(QObject*) { calculator_.PressDigit(7); }
+void TForm1::Button8Click(QObject*) { calculator_.PressDigit(8); }
+void TForm1::Button9Click(QObject*) { calculator_.PressDigit(9); }
+void TForm1::Button10Click(QObject*) { calculator_.PressDigit(0); }
+void TForm1::Button11Click(QObject*) { calculator_.PressPoint(); }
+void TForm1::Button12Click(QObject*) { calculator_.PressOperator(PendingOperation::Add); }
+void TForm1::Button13Click(QObject*) { calculator_.PressOperator(PendingOperation::Subtract); }
+void TForm1::Button14Click(QObject*) { calculator_.PressOperator(PendingOperation::Multiply); }
+void TForm1::Button15Click(QObject*) { calculator_.PressOperator(PendingOperation::Divide); }
+void TForm1::Button16Click(QObject*) { calculator_.PressClear(); }
+void TForm1::Button17Click(QObject*) { calculator_.PressEquals(); }

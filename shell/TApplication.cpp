@@ -1,0 +1,106 @@
+#include "shell/TApplication.h"
+
+#include "shell/ErrorBox.h"
+#include "shell/Exception.h"
+
+#include <QFont>
+#include <QWidget>
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+namespace {
+
+std::string MessageOf(const std::exception& failure)
+{
+    if (const auto* e = dynamic_cast<const Exception*>(&failure))
+        return e->Message();
+    if (dynamic_cast<const std::bad_alloc*>(&failure))
+        return "Out of memory";
+    return failure.what();
+}
+
+std::string MessageOf(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return MessageOf(e);
+    } catch (...) {
+        return "Unknown exception";
+    }
+}
+
+// The window's stored faces are those of another desktop; these stand in for
+// them where they are not installed. "新細明體" is a Ming (serif) face for
+// Traditional Chinese, so its stand-ins are the installed Ming faces first.
+void SubstituteMissingFaces()
+{
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+                                QStringLiteral("AR PL UMing TW")});
+    QFont::insertSubstitutions(QString::fromUtf8("新細明體"),
+                               {QStringLiteral("AR PL UMing TW"), QStringLiteral("AR PL UMing TW MBE"),
+                                QStringLiteral("Noto Serif CJK TC"), QStringLiteral("DejaVu Sans")});
+}
+
+}  // namespace
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv), title_(TitleFromProgramFile(applicationFilePath()))
+{
+    SubstituteMissingFaces();
+}
+
+TApplication::~TApplication() = default;
+
+TApplication* TApplication::Instance()
+{
+    return qobject_cast<TApplication*>(QCoreApplication::instance());
+}
+
+void TApplication::Run()
+{
+    if (mainForm_) {
+        mainForm_->show();
+        exec();
+    }
+}
+
+void TApplication::HandleException(std::exception_ptr failure)
+{
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    ShowErrorBox(title_, MessageOf(failure));
+}
+
+void TApplication::ShowException(const std::exception& failure)
+{
+    ShowErrorBox(title_, MessageOf(failure));
+}
+
+void TApplication::Report(std::exception_ptr failure) noexcept
+{
+    try {
+        if (TApplication* application = Instance()) {
+            application->HandleException(failure);
+            return;
+        }
+        ShowErrorBox(TitleFromProgramFile(QCoreApplication::applicationFilePath()), MessageOf(failure));
+    } catch (...) {
+        // Even the error box failed (out of memory): there is nothing left to
+        // show it with, so say it where a developer can see it and go on.
+        std::fputs("desktrio: a failure could not be shown\n", stderr);
+    }
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        Report(std::current_exception());
+        return false;
+    }
+}

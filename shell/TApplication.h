@@ -1,0 +1,71 @@
+#pragma once
+// The application object: builds the main window, runs the event loop and
+// turns every failure that leaves an event into one error box, after which
+// the program carries on. Nothing that goes wrong in a handler ever unwinds
+// into Qt's own code.
+
+#include <QApplication>
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <utility>
+
+class QWidget;
+
+class TApplication : public QApplication {
+    Q_OBJECT
+
+public:
+    TApplication(int& argc, char** argv);
+    ~TApplication() override;
+
+    // The running application object, or null when there is none or it is a
+    // plain QApplication.
+    static TApplication* Instance();
+
+    // Deferred initialisation; nothing is registered for it.
+    void Initialize() {}
+
+    // Creates the main window into `reference`. On failure `reference` is
+    // left null and the exception passes on to the caller.
+    template <class Form>
+    void CreateForm(Form*& reference)
+    {
+        reference = nullptr;
+        auto form = std::make_unique<Form>();
+        reference = form.get();
+        mainForm_ = std::move(form);
+    }
+
+    // Shows the main window and runs the event loop until it is closed.
+    void Run();
+
+    // Shows the exception currently being handled, or `failure`, in the error
+    // box, after releasing any mouse grab and resetting the floating-point
+    // environment.
+    void HandleException(std::exception_ptr failure);
+    void ShowException(const std::exception& failure);
+
+    // The caption of every error box: derived from the program file's name.
+    const QString& Title() const { return title_; }
+
+    // Runs `handler` and reports anything it throws; never throws itself.
+    template <class Handler>
+    static void Guarded(Handler&& handler) noexcept
+    {
+        try {
+            std::forward<Handler>(handler)();
+        } catch (...) {
+            Report(std::current_exception());
+        }
+    }
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    static void Report(std::exception_ptr failure) noexcept;
+
+    QString title_;
+    std::unique_ptr<QWidget> mainForm_;
+};

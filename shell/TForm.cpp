@@ -1,0 +1,149 @@
+#include "shell/TForm.h"
+
+#include "shell/TLabel.h"
+
+#include <QColor>
+#include <QEvent>
+#include <QLocale>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QWindow>
+
+TForm::TForm(QWidget* parent)
+    : QWidget(parent), horizontal_(new QScrollBar(Qt::Horizontal, this)), vertical_(new QScrollBar(Qt::Vertical, this))
+{
+    for (QScrollBar* bar : {horizontal_, vertical_}) {
+        bar->setFocusPolicy(Qt::NoFocus);
+        bar->hide();
+        connect(bar, &QScrollBar::valueChanged, this,
+                [this] { ScrollControlsTo(QPoint(horizontal_->value(), vertical_->value())); });
+    }
+}
+
+char TForm::LocaleDecimalSeparator()
+{
+    const QString symbol = QLocale().decimalPoint();
+    if (symbol.size() == 1 && symbol.at(0).unicode() > 0x20 && symbol.at(0).unicode() < 0x7f)
+        return static_cast<char>(symbol.at(0).unicode());
+    return '.';
+}
+
+void TForm::Loaded()
+{
+    ApplyStoredLook();
+    for (TLabel* label : findChildren<TLabel*>())
+        label->AdjustBounds();
+    QRect extent;
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child != horizontal_ && child != vertical_ && !child->isHidden())
+            extent |= child->geometry();
+    }
+    contentExtent_ = QSize(extent.right() + 1, extent.bottom() + 1);
+    horizontal_->raise();
+    vertical_->raise();
+    UpdateScrollBars();
+}
+
+void TForm::ApplyStoredLook()
+{
+    QList<QWidget*> widgets = findChildren<QWidget*>();
+    widgets.prepend(this);
+    for (QWidget* widget : widgets) {
+        const QVariant height = widget->property("fontHeight");
+        if (height.isValid()) {
+            QFont font = widget->font();
+            font.setPixelSize(-height.toInt());
+            widget->setFont(font);
+        }
+        const QVariant fontColor = widget->property("fontColor");
+        if (fontColor.isValid()) {
+            QPalette palette = widget->palette();
+            palette.setColor(QPalette::WindowText, fontColor.value<QColor>());
+            palette.setColor(QPalette::Text, fontColor.value<QColor>());
+            widget->setPalette(palette);
+        }
+        const QVariant color = widget->property("color");
+        if (color.isValid()) {
+            QPalette palette = widget->palette();
+            palette.setColor(QPalette::Window, color.value<QColor>());
+            widget->setPalette(palette);
+            widget->setAutoFillBackground(true);
+        }
+    }
+}
+
+void TForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!placed_ && isWindow()) {
+        placed_ = true;
+        PlaceAtStoredBounds();
+        // Some window systems tell the frame's size only once the window is
+        // mapped: place it again when they have.
+        QTimer::singleShot(0, this, &TForm::PlaceAtStoredBounds);
+    }
+}
+
+void TForm::PlaceAtStoredBounds()
+{
+    const QRect outer = property("outerBounds").toRect();
+    if (!outer.isValid())
+        return;
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    resize(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
+    move(outer.topLeft());
+}
+
+void TForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void TForm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange)
+        emit DecimalSeparatorChanged(LocaleDecimalSeparator());
+}
+
+// A scroll bar is needed along an axis when the client area, less the other
+// bar where that one is shown, is shorter than the controls' extent.
+void TForm::UpdateScrollBars()
+{
+    if (contentExtent_.isEmpty())
+        return;
+    const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    bool needH = width() < contentExtent_.width();
+    bool needV = height() < contentExtent_.height();
+    if (needH && !needV)
+        needV = height() - barWidth < contentExtent_.height();
+    if (needV && !needH)
+        needH = width() - barWidth < contentExtent_.width();
+
+    const int viewWidth = width() - (needV ? barWidth : 0);
+    const int viewHeight = height() - (needH ? barWidth : 0);
+
+    horizontal_->setVisible(needH);
+    vertical_->setVisible(needV);
+    horizontal_->setGeometry(0, height() - barWidth, viewWidth, barWidth);
+    vertical_->setGeometry(width() - barWidth, 0, barWidth, viewHeight);
+    horizontal_->setRange(0, needH ? contentExtent_.width() - viewWidth : 0);
+    vertical_->setRange(0, needV ? contentExtent_.height() - viewHeight : 0);
+    horizontal_->setPageStep(qMax(1, viewWidth));
+    vertical_->setPageStep(qMax(1, viewHeight));
+    ScrollControlsTo(QPoint(horizontal_->value(), vertical_->value()));
+}
+
+void TForm::ScrollControlsTo(QPoint offset)
+{
+    const QPoint delta = scrollOffset_ - offset;
+    if (delta.isNull())
+        return;
+    scrollOffset_ = offset;
+    for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child != horizontal_ && child != vertical_)
+            child->move(child->pos() + delta);
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+// A top-level window laid out at fixed positions, as a form resource
+// describes it. After the form's widgets are built, Loaded() applies what a
+// Qt Designer form cannot hold by itself (font heights in pixels, font and
+// background colours, stored as dynamic properties "fontHeight", "fontColor"
+// and "color") and measures the extent of the controls. The window then:
+// - takes its stored outer bounds (dynamic property "outerBounds", frame
+//   included) when first shown, as far as the window system allows;
+// - scrolls its controls when the client area is smaller than their extent,
+//   with everything anchored top-left, so enlarging it moves nothing;
+// - announces the decimal separator of the user's locale at start and again
+//   whenever Qt reports a locale change.
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+class QScrollBar;
+
+class TForm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm(QWidget* parent = nullptr);
+
+    // The extent the controls need: the right and bottom edges of the
+    // furthest visible controls.
+    QSize ContentExtent() const { return contentExtent_; }
+
+    // The decimal separator of the current locale: its decimal symbol when that
+    // is a single ASCII character, otherwise ".".
+    static char LocaleDecimalSeparator();
+
+signals:
+    void DecimalSeparatorChanged(char separator);
+
+protected:
+    // Called by the derived form once its widgets exist.
+    void Loaded();
+
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void ApplyStoredLook();
+    void PlaceAtStoredBounds();
+    void UpdateScrollBars();
+    void ScrollControlsTo(QPoint offset);
+
+    QScrollBar* horizontal_;
+    QScrollBar* vertical_;
+    QSize contentExtent_;
+    QPoint scrollOffset_;
+    bool placed_ = false;
+};

@@ -1,0 +1,19 @@
+// The program entry: build the window, run until it is closed, exit with 0.
+// A failure while the window is built is shown in the error box and ends the
+// program, still with 0.
+
+#include "mainwindow/Unit1.h"
+#include "shell/TApplication.h"
+
+int main(int argc, char** argv)
+{
+    TApplication Application(argc, argv);
+    try {
+        Application.Initialize();
+        Application.CreateForm(Form1);
+        Application.Run();
+    } catch (...) {
+        Application.HandleException(std::current_exception());
+    }
+    return 0;
+}

@@ -1,0 +1,145 @@
+// The error box's text rules and the failure path of the application object.
+
+#include "shell/ErrorBox.h"
+#include "shell/Exception.h"
+#include "shell/TApplication.h"
+#include "tests/support/DesktrioTestMain.h"
+#include "tests/support/ErrorBoxCatcher.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <new>
+#include <stdexcept>
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void periodRule_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("letter gains a period") << QByteArray("Floating point division by zero")
+                                               << QByteArray("Floating point division by zero.");
+        QTest::newRow("conversion message gains a period")
+            << QByteArray("'1.5.' is not a valid floating point value")
+            << QByteArray("'1.5.' is not a valid floating point value.");
+        QTest::newRow("digit gains a period") << QByteArray("code 42") << QByteArray("code 42.");
+        QTest::newRow("slash gains a period") << QByteArray("a/") << QByteArray("a/.");
+        QTest::newRow("period unchanged") << QByteArray("Done.") << QByteArray("Done.");
+        QTest::newRow("closing parenthesis unchanged") << QByteArray("failed (disk)") << QByteArray("failed (disk)");
+        QTest::newRow("space unchanged") << QByteArray("trailing ") << QByteArray("trailing ");
+        QTest::newRow("exclamation unchanged") << QByteArray("Stop!") << QByteArray("Stop!");
+        QTest::newRow("comma unchanged") << QByteArray("a,") << QByteArray("a,");
+        QTest::newRow("hyphen unchanged") << QByteArray("a-") << QByteArray("a-");
+        QTest::newRow("apostrophe unchanged") << QByteArray("'x'") << QByteArray("'x'");
+        QTest::newRow("multi-byte last character gains a period")
+            << QByteArray("Datei \xc3\xa4") << QByteArray("Datei \xc3\xa4.");
+        QTest::newRow("empty stays empty") << QByteArray("") << QByteArray("");
+    }
+
+    void periodRule()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QByteArray, shown);
+        QCOMPARE(QByteArray::fromStdString(ErrorBoxText(message.toStdString())), shown);
+    }
+
+    void titleRule_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("upper case name") << "C:/Programs/DEMO.EXE" << "Demo";
+        QTest::newRow("cut at first dot") << "/usr/bin/my.tool.exe" << "my";
+        QTest::newRow("version in name") << "CALC.V2.EXE" << "Calc";
+        QTest::newRow("no extension") << "/usr/bin/desktrio" << "desktrio";
+        QTest::newRow("first letter keeps case") << "/opt/Desktrio" << "Desktrio";
+        QTest::newRow("one letter") << "/x/Q.exe" << "Q";
+    }
+
+    void titleRule()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(TitleFromProgramFile(path), title);
+    }
+
+    // A handler that throws reaches one box, with the rule's text and the
+    // program's caption, and the program goes on.
+    void failuresOfEveryKindReachTheBox_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Exception") << 0 << "Floating point division by zero.";
+        QTest::newRow("standard exception") << 1 << "vector too long.";
+        QTest::newRow("out of memory") << 2 << "Out of memory.";
+    }
+
+    void failuresOfEveryKindReachTheBox()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QPushButton button;
+        int clicks = 0;
+        connect(&button, &QPushButton::clicked, &button, [&] {
+            TApplication::Guarded([&] {
+                ++clicks;
+                if (kind == 0)
+                    throw Exception("Floating point division by zero");
+                if (kind == 1)
+                    throw std::length_error("vector too long");
+                throw std::bad_alloc();
+            });
+        });
+        button.show();
+
+        ErrorBoxCatcher catcher;
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(catcher.Boxes().size(), size_t(1));
+        const ShownErrorBox& box = catcher.Boxes().front();
+        QCOMPARE(box.text, text);
+        QCOMPARE(box.caption, TApplication::Instance()->Title());
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(box.modality, Qt::ApplicationModal);
+
+        // The program carries on: the next click is handled normally.
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicks, 2);
+        QCOMPARE(catcher.Boxes().size(), size_t(2));
+    }
+
+    // An exception thrown straight out of an event function is caught by the
+    // application object's guard around event delivery.
+    void exceptionOutOfAnEventIsShown()
+    {
+        struct Throwing : QObject {
+            bool event(QEvent* e) override
+            {
+                if (e->type() == QEvent::User)
+                    throw Exception("Resource TForm1 not found");
+                return QObject::event(e);
+            }
+        } receiver;
+        ErrorBoxCatcher catcher;
+        QEvent event(QEvent::User);
+        QCoreApplication::sendEvent(&receiver, &event);
+        QCOMPARE(catcher.Boxes().size(), size_t(1));
+        QCOMPARE(catcher.Boxes().front().text, QStringLiteral("Resource TForm1 not found."));
+    }
+
+    // Markup in a message (a file name, say) is shown as it is, never
+    // interpreted.
+    void messageIsPlainText()
+    {
+        ErrorBoxCatcher catcher;
+        TApplication::Guarded([] { throw Exception("<b>song</b>.mp3 cannot be played"); });
+        QCOMPARE(catcher.Boxes().size(), size_t(1));
+        QCOMPARE(catcher.Boxes().front().textFormat, Qt::PlainText);
+        QCOMPARE(catcher.Boxes().front().text, QStringLiteral("<b>song</b>.mp3 cannot be played."));
+    }
+};
+
+DESKTRIO_TEST_MAIN(ShellTest)
+#include "ShellTest.moc"

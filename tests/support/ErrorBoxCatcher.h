@@ -1,0 +1,45 @@
+#pragma once
+// Watches for the application's error box while a test acts, records what it
+// showed and presses its OK button, so the action returns.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <vector>
+
+struct ShownErrorBox {
+    QString caption;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    Qt::WindowModality modality = Qt::NonModal;
+    Qt::TextFormat textFormat = Qt::AutoText;
+};
+
+class ErrorBoxCatcher : public QObject {
+public:
+    ErrorBoxCatcher()
+    {
+        poll_.setInterval(5);
+        connect(&poll_, &QTimer::timeout, this, &ErrorBoxCatcher::Check);
+        poll_.start();
+    }
+
+    const std::vector<ShownErrorBox>& Boxes() const { return boxes_; }
+
+private:
+    void Check()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        boxes_.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                          box->windowModality(), box->textFormat()});
+        box->button(QMessageBox::Ok)->click();
+    }
+
+    QTimer poll_;
+    std::vector<ShownErrorBox> boxes_;
+};
