@@ -1,11 +1,14 @@
 #include "mainwindow/CalculatorPanel.h"
 
 #include "shell/TLabel.h"
+#include "ui_Unit1.h"
 
 #include <QLineEdit>
 
-CalculatorPanel::CalculatorPanel(QLineEdit& display, TLabel& indicator, std::array<QWidget*, 4> operatorKeys)
-    : display_(display), indicator_(indicator), operatorKeys_(operatorKeys)
+CalculatorPanel::CalculatorPanel(const Ui::TForm1& form)
+    : display_(*form.Edit1),
+      indicator_(*form.Label3),
+      operatorKeys_{form.Button12, form.Button13, form.Button14, form.Button15}
 {
 }
 

@@ -10,10 +10,14 @@
 class QLineEdit;
 class QWidget;
 class TLabel;
+namespace Ui {
+class TForm1;
+}
 
 class CalculatorPanel final : public CalculatorView {
 public:
-    CalculatorPanel(QLineEdit& display, TLabel& indicator, std::array<QWidget*, 4> operatorKeys);
+    // Takes the widgets of a built form.
+    explicit CalculatorPanel(const Ui::TForm1& form);
 
     void ShowDisplay(const std::string& text) override;
     void ShowIndicator(std::string_view text) override;

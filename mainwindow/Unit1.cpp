@@ -44,11 +44,11 @@ constexpr int kTimer1IntervalMs = 10;
 
 }  // namespace
 
-// The Designer form is built first (inside the initialiser list) because the
+// The Designer form is built first, inside the initialiser list, because the
 // calculator's view refers to its widgets.
 TForm1::TForm1(QWidget* parent)
     : TForm(parent),
-      calculatorPanel_((setupUi(this), *Edit1), *Label3, {Button12, Button13, Button14, Button15}),
+      calculatorPanel_(BuildComponents()),
       calculator_(calculatorPanel_),
       timeSource_(&QTime::currentTime)
 {
@@ -67,6 +67,12 @@ TForm1::TForm1(QWidget* parent)
 }
 
 TForm1::~TForm1() = default;
+
+const Ui::TForm1& TForm1::BuildComponents()
+{
+    setupUi(this);
+    return *this;
+}
 
 void TForm1::BindHandlers()
 {

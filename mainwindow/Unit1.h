@@ -53,6 +53,7 @@ public:
     void SetTimeSource(std::function<QTime()> timeSource) { timeSource_ = std::move(timeSource); }
 
 private:
+    const Ui::TForm1& BuildComponents();
     void BindHandlers();
 
     CalculatorPanel calculatorPanel_;

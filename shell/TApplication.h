@@ -41,6 +41,22 @@ public:
     // Shows the main window and runs the event loop until it is closed.
     void Run();
 
+    // The whole life of the program: initialise, create the main window into
+    // `reference`, run. A failure on the way is shown in the error box and
+    // ends it. Always 0, the program's exit code.
+    template <class Form>
+    int RunProgram(Form*& reference)
+    {
+        try {
+            Initialize();
+            CreateForm(reference);
+            Run();
+        } catch (...) {
+            HandleException(std::current_exception());
+        }
+        return 0;
+    }
+
     // Shows the exception currently being handled, or `failure`, in the error
     // box, after releasing any mouse grab and resetting the floating-point
     // environment.

@@ -8,12 +8,5 @@
 int main(int argc, char** argv)
 {
     TApplication Application(argc, argv);
-    try {
-        Application.Initialize();
-        Application.CreateForm(Form1);
-        Application.Run();
-    } catch (...) {
-        Application.HandleException(std::current_exception());
-    }
-    return 0;
+    return Application.RunProgram(Form1);
 }

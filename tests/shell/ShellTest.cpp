@@ -7,10 +7,19 @@
 #include "tests/support/ErrorBoxCatcher.h"
 
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
 
 #include <new>
 #include <stdexcept>
+
+namespace {
+
+struct FailingForm : QWidget {
+    FailingForm() { throw Exception("Error reading Timer1.OnTimer: Not enough timers available"); }
+};
+
+}  // namespace
 
 class ShellTest : public QObject {
     Q_OBJECT
@@ -127,6 +136,30 @@ private slots:
         QCoreApplication::sendEvent(&receiver, &event);
         QCOMPARE(catcher.Boxes().size(), size_t(1));
         QCOMPARE(catcher.Boxes().front().text, QStringLiteral("Resource TForm1 not found."));
+    }
+
+    // A failure while the main window is built is shown once; the window
+    // never appears and the program ends with 0.
+    void failureWhileBuildingEndsTheProgram()
+    {
+        FailingForm* form = nullptr;
+        ErrorBoxCatcher catcher;
+        QCOMPARE(TApplication::Instance()->RunProgram(form), 0);
+        QCOMPARE(catcher.Boxes().size(), size_t(1));
+        QCOMPARE(catcher.Boxes().front().text,
+                 QStringLiteral("Error reading Timer1.OnTimer: Not enough timers available."));
+        for (QWidget* window : QApplication::topLevelWidgets())
+            QVERIFY2(!window->isVisible() || window->inherits("QMessageBox"), qPrintable(window->objectName()));
+    }
+
+    // Closing the main window ends the loop and the program with 0.
+    void closingTheWindowEndsTheProgram()
+    {
+        QWidget* form = nullptr;
+        QTimer::singleShot(0, [&] { form->close(); });
+        QCOMPARE(TApplication::Instance()->RunProgram(form), 0);
+        QVERIFY(form != nullptr);
+        QVERIFY(!form->isVisible());
     }
 
     // Markup in a message (a file name, say) is shown as it is, never

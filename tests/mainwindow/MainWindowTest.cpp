@@ -1,0 +1,318 @@
+// The main window as the user meets it: every component where it belongs,
+// the keyboard order, scrolling, fonts, and number entry by real clicks.
+
+#include "mainwindow/Unit1.h"
+#include "media/TOpenDialog.h"
+#include "shell/TLabel.h"
+#include "tests/support/DesktrioTestMain.h"
+
+#include <QAbstractButton>
+#include <QFontInfo>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextLayout>
+#include <QTimer>
+
+namespace {
+
+const QColor kAqua(0, 255, 255);
+const QString kMing = QString::fromUtf8("新細明體");
+
+QStringList TabStops(QWidget* first)
+{
+    QStringList names;
+    QWidget* w = first;
+    do {
+        if (w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus))
+            names << w->objectName();
+        w = w->nextInFocusChain();
+    } while (w != first && names.size() < 100);
+    return names;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void components_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("parentName");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<bool>("bold");
+
+        const QColor text = QApplication::palette().color(QPalette::WindowText);
+        const QString ms = QStringLiteral("MS Sans Serif");
+        auto row = [](const char* name, const char* cls, const char* parent, QRect geometry, QString caption,
+                      QString face, int pixelSize, QColor color, bool bold) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls)
+                                << QString::fromLatin1(parent) << geometry << caption << face << pixelSize
+                                << color << bold;
+        };
+        row("Label3", "TLabel", "Form1", {286, 13, 4, 20}, "", ms, 16, text, false);
+        row("MediaPlayer1", "TMediaPlayer", "Form1", {33, 98, 197, 24}, "", ms, 10, text, false);
+        row("btnStart", "TButton", "Form1", {194, 138, 60, 20}, "Open File", ms, 10, text, false);
+        row("Panel2", "QFrame", "Form1", {7, 7, 254, 78}, "", ms, 10, text, false);
+        row("Label5", "TLabel", "Panel2", {91, 46, 18, 20}, "00", ms, 16, kAqua, false);
+        row("Label6", "TLabel", "Panel2", {143, 46, 18, 20}, "00", ms, 16, kAqua, false);
+        row("Label7", "TLabel", "Panel2", {195, 46, 18, 20}, "00", ms, 16, kAqua, false);
+        row("Label1", "TLabel", "Panel2", {7, 13, 154, 20}, "Current Time :", kMing, 19, kAqua, true);
+        row("Label2", "TLabel", "Panel2", {46, 46, 46, 20}, "AM", kMing, 19, kAqua, true);
+        row("StaticText1", "TStaticText", "Panel2", {117, 46, 20, 24}, QString(QChar(0xFF1A)), ms, 16, kAqua, false);
+        row("StaticText2", "TStaticText", "Panel2", {169, 46, 20, 24}, QString(QChar(0xFF1A)), ms, 16, kAqua, false);
+        row("Edit1", "TEdit", "Form1", {306, 13, 208, 28}, "0", ms, 15, text, false);
+        const struct { const char* name; int left, top, width; const char* caption; } keys[] = {
+            {"Button1", 302, 59, 33, "1"},   {"Button2", 341, 59, 33, "2"},   {"Button3", 380, 59, 33, "3"},
+            {"Button4", 302, 78, 33, "4"},   {"Button5", 341, 78, 33, "5"},   {"Button6", 380, 78, 33, "6"},
+            {"Button7", 302, 98, 33, "7"},   {"Button8", 341, 98, 33, "8"},   {"Button9", 380, 98, 33, "9"},
+            {"Button10", 302, 117, 72, "0"}, {"Button11", 380, 117, 33, "."}, {"Button12", 419, 65, 49, "+"},
+            {"Button13", 478, 65, 48, "-"},  {"Button14", 419, 85, 49, "*"},  {"Button15", 478, 85, 48, "/"},
+            {"Button16", 478, 117, 48, "C"}, {"Button17", 419, 117, 49, "="},
+        };
+        for (const auto& k : keys)
+            row(k.name, "TButton", "Form1", {k.left, k.top, k.width, 16}, k.caption, ms, 10, text, false);
+    }
+
+    void components()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, className);
+        QFETCH(QString, parentName);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        QFETCH(QString, face);
+        QFETCH(int, pixelSize);
+        QFETCH(QColor, color);
+        QFETCH(bool, bold);
+
+        TForm1 form;
+        auto* widget = form.findChild<QWidget*>(name);
+        QVERIFY2(widget, qPrintable(name));
+        QCOMPARE(QString::fromLatin1(widget->metaObject()->className()), className);
+        QCOMPARE(widget->parentWidget()->objectName(), parentName);
+        QCOMPARE(widget->pos(), geometry.topLeft());
+
+        auto* label = qobject_cast<TLabel*>(widget);
+        if (label && label->AutoSize()) {
+            // An auto-sized label fits its text in whatever face stands in, so
+            // nothing of it is cut off.
+            const QFontMetrics metrics(label->font());
+            QVERIFY(label->width() >= metrics.horizontalAdvance(text.isEmpty() ? QStringLiteral(" ") : text));
+            QVERIFY(label->height() >= metrics.height());
+        } else {
+            QCOMPARE(widget->size(), geometry.size());
+        }
+
+        if (label)
+            QCOMPARE(label->text(), text);
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            QCOMPARE(button->text(), text);
+        else if (auto* edit = qobject_cast<QLineEdit*>(widget))
+            QCOMPARE(edit->text(), text);
+
+        QCOMPARE(widget->font().family(), face);
+        QCOMPARE(widget->font().pixelSize(), pixelSize);
+        QCOMPARE(widget->font().bold(), bold);
+        QCOMPARE(widget->palette().color(widget->foregroundRole()), color);
+    }
+
+    void windowSettings()
+    {
+        TForm1 form;
+        QCOMPARE(form.objectName(), QStringLiteral("Form1"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Form1"));
+        QCOMPARE(form.font().pixelSize(), 10);
+        QVERIFY(form.Timer1);
+        QCOMPARE(form.Timer1->objectName(), QStringLiteral("Timer1"));
+        QCOMPARE(form.Timer1->interval(), 10);
+        QVERIFY(form.Timer1->isActive());
+        QVERIFY(form.OpenDialog1);
+        QCOMPARE(form.OpenDialog1->objectName(), QStringLiteral("OpenDialog1"));
+        QVERIFY(form.Edit1->isReadOnly());
+        QCOMPARE(form.Panel2->palette().color(QPalette::Window), QColor(Qt::black));
+        QVERIFY(form.Panel2->autoFillBackground());
+        QCOMPARE(form.Panel2->frameShadow(), QFrame::Sunken);
+
+        // Offscreen there is no frame: the stored outer bounds are the window's.
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(form.frameGeometry(), QRect(217, 230, 673, 203));
+    }
+
+    void tabOrderRunsThroughTheKeysAndBack()
+    {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QStringList expected{"MediaPlayer1", "btnStart", "Edit1"};
+        for (int i = 1; i <= 17; ++i)
+            expected << QStringLiteral("Button%1").arg(i);
+        QCOMPARE(TabStops(form.MediaPlayer1), expected);
+
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.MediaPlayer1));
+        form.Button17->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form.Button17, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.MediaPlayer1));
+
+        // Disabled keys are skipped.
+        for (QWidget* key : {form.Button12, form.Button13, form.Button14, form.Button15})
+            key->setEnabled(false);
+        form.Button11->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form.Button11, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.Button16));
+    }
+
+    void entryKeysByClicks_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("display");
+        QTest::newRow("start") << "" << "0";
+        QTest::newRow("digit replaces zero") << "7" << "7";
+        QTest::newRow("zeros append") << "700" << "700";
+        QTest::newRow("no leading zeros") << "005" << "5";
+        QTest::newRow("point after zero") << "." << "0.";
+        QTest::newRow("digits after point") << ".05" << "0.05";
+        QTest::newRow("second point ignored") << "1..5" << "1.5";
+        QTest::newRow("clear, then the point works again") << "1.5C.2" << "0.2";
+        QTest::newRow("forty digits") << "1000000000000000000000000000000000000000"
+                                      << "1000000000000000000000000000000000000000";
+    }
+
+    void entryKeysByClicks()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, display);
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (QChar key : keys) {
+            const QString name = key == u'.'   ? QStringLiteral("Button11")
+                                 : key == u'C' ? QStringLiteral("Button16")
+                                 : key == u'0' ? QStringLiteral("Button10")
+                                               : QStringLiteral("Button%1").arg(key);
+            auto* button = form.findChild<QAbstractButton*>(name);
+            QVERIFY(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QCOMPARE(form.Edit1->text(), display);
+        QCOMPARE(QString::fromStdString(form.CalculatorState().Display()), display);
+    }
+
+    // The keyboard reaches the keys only as push buttons: typing into the
+    // read-only display changes nothing, while Space and Enter press a
+    // focused key.
+    void keyboardOnlyPressesFocusedKeys()
+    {
+        TForm1 form;
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.Edit1->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(form.Edit1, "123+");
+        QTest::keyClick(form.Edit1, Qt::Key_Backspace);
+        QCOMPARE(form.Edit1->text(), QStringLiteral("0"));
+
+        form.Button7->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form.Button7, Qt::Key_Space);
+        QTest::keyClick(form.Button7, Qt::Key_Return);
+        QCOMPARE(form.Edit1->text(), QStringLiteral("77"));
+
+        // Tabbing into the display does not select its text.
+        form.btnStart->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form.btnStart, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.Edit1));
+        QVERIFY(!form.Edit1->hasSelectedText());
+    }
+
+    void clientAreaScrollsWhenTooSmall()
+    {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.ContentExtent(), QSize(526, 158));
+        auto bars = form.findChildren<QScrollBar*>();
+        QCOMPARE(bars.size(), 2);
+        auto visibleBars = [&] {
+            int n = 0;
+            for (QScrollBar* bar : bars)
+                n += bar->isVisible() ? (bar->orientation() == Qt::Horizontal ? 1 : 2) : 0;
+            return n;
+        };
+
+        form.resize(700, 300);
+        QCOMPARE(visibleBars(), 0);
+        form.resize(500, 300);
+        QCOMPARE(visibleBars(), 1);
+        form.resize(700, 150);
+        QCOMPARE(visibleBars(), 2);
+        form.resize(400, 100);
+        QCOMPARE(visibleBars(), 3);
+
+        // Scrolling moves the controls; enlarging again brings them home.
+        for (QScrollBar* bar : bars)
+            bar->setValue(bar->maximum());
+        QVERIFY(form.Button16->x() < 478);
+        form.resize(800, 400);
+        QCOMPARE(visibleBars(), 0);
+        QCOMPARE(form.Button16->pos(), QPoint(478, 117));
+        QCOMPARE(form.Panel2->pos(), QPoint(7, 7));
+    }
+
+    void autoSizedLabelsKeepTheirLeftEdge()
+    {
+        TForm1 form;
+        form.Label5->SetCaption(QStringLiteral("11"));
+        const int wide = form.Label5->width();
+        form.Label5->SetCaption(QStringLiteral("7"));
+        QVERIFY(form.Label5->width() < wide);
+        QCOMPARE(form.Label5->pos(), QPoint(91, 46));
+
+        form.Label3->SetCaption(QStringLiteral("+"));
+        QCOMPARE(form.Label3->pos(), QPoint(286, 13));
+        form.Label3->SetCaption(QString());
+        QCOMPARE(form.Label3->width(), QFontMetrics(form.Label3->font()).horizontalAdvance(u' '));
+
+        // Fixed-size labels keep their stored size whatever they show.
+        form.Label2->SetCaption(QStringLiteral("PM"));
+        QCOMPARE(form.Label2->size(), QSize(46, 20));
+    }
+
+    // Where the stored faces are missing, stand-ins keep the size, weight and
+    // colour, and the full-width colon is drawn from a face that has it.
+    void fontsFallBackToInstalledFaces()
+    {
+        TForm1 form;
+        const QFontInfo ming(form.Label1->font());
+        QVERIFY(ming.bold());
+        QCOMPARE(ming.pixelSize(), 19);
+
+        const QFontInfo sans(form.Label5->font());
+        QCOMPARE(sans.pixelSize(), 16);
+
+        QTextLayout layout(form.StaticText1->text(), form.StaticText1->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const auto runs = layout.glyphRuns();
+        QVERIFY(!runs.isEmpty());
+        for (const QGlyphRun& run : runs) {
+            QVERIFY2(run.rawFont().supportsCharacter(QChar(0xFF1A)),
+                     qPrintable(run.rawFont().familyName() + " lacks the full-width colon"));
+            for (quint32 glyph : run.glyphIndexes())
+                QVERIFY(glyph != 0);
+        }
+    }
+};
+
+DESKTRIO_TEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
