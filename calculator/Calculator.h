@@ -66,6 +66,7 @@ public:
     bool OverflowOutstanding() const { return overflowOutstanding_; }
 
 private:
+    long double ReadDisplay();
     void SetDisplay(std::string text);
     void SetIndicator(std::string_view text);
     void SetOperatorKeysEnabled(bool enabled);
