@@ -1,5 +1,6 @@
 #include "mainwindow/Unit1.h"
 
+#include "clock/TimeOfDay.h"
 #include "media/OpenFile.h"
 #include "media/TOpenDialog.h"
 #include "shell/Exception.h"
@@ -97,7 +98,10 @@ void TForm1::btnStartClick(QObject*)
     ChooseAndOpenMedia(*OpenDialog1, *MediaPlayer1);
 }
 
-void TForm1::Timer1Timer(QObject*) {}
+void TForm1::Timer1Timer(QObject*)
+{
+    ShowTimeOfDay(timeSource_(), {*Label2, *Label5, *Label6, *Label7});
+}
 
 void TForm1::Button1Click(QObject*) { calculator_.PressDigit(1); }
 void TForm1::Button2Click(QObject*) { calculator_.PressDigit(2); }

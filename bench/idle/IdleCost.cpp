@@ -1,0 +1,113 @@
+// Measures what Desktrio costs while it sits idle, against a bare Qt window
+// with the same 10 ms timer: both run side by side over the same interval,
+// and the program prints their CPU time, wake-ups and resident memory with
+// the ratio Desktrio / bare.
+//
+//   idle_cost DESKTRIO BARE_WINDOW [SECONDS]
+//
+// Runs offscreen unless a display is set. CPU time is the sum of the
+// scheduler's on-CPU nanoseconds over all threads (/proc/PID/task/*/schedstat);
+// wake-ups are the voluntary context switches of all threads, each one a sleep
+// that ended.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Usage {
+    double cpuMs = 0;
+    long long wakeups = 0;
+    long long rssKiB = 0;
+};
+
+pid_t Launch(const char* path)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl(path, path, static_cast<char*>(nullptr));
+        std::perror(path);
+        _exit(127);
+    }
+    return pid;
+}
+
+long long FieldOf(const std::string& file, const std::string& key)
+{
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) == 0)
+            return std::atoll(line.c_str() + key.size());
+    }
+    return 0;
+}
+
+Usage Measure(pid_t pid)
+{
+    Usage usage;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        long long onCpuNs = 0;
+        schedstat >> onCpuNs;
+        usage.cpuMs += static_cast<double>(onCpuNs) / 1e6;
+        usage.wakeups += FieldOf(task.path() / "status", "voluntary_ctxt_switches:");
+    }
+    usage.rssKiB = FieldOf("/proc/" + std::to_string(pid) + "/status", "VmRSS:");
+    return usage;
+}
+
+double Ratio(double a, double b)
+{
+    return b > 0 ? a / b : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s DESKTRIO BARE_WINDOW [SECONDS]\n", argv[0]);
+        return 2;
+    }
+    const int seconds = argc > 3 ? std::atoi(argv[3]) : 10;
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+
+    const pid_t desktrio = Launch(argv[1]);
+    const pid_t bare = Launch(argv[2]);
+
+    // Let both finish starting before the interval begins.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const Usage desktrioStart = Measure(desktrio);
+    const Usage bareStart = Measure(bare);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const Usage desktrioEnd = Measure(desktrio);
+    const Usage bareEnd = Measure(bare);
+
+    kill(desktrio, SIGTERM);
+    kill(bare, SIGTERM);
+    waitpid(desktrio, nullptr, 0);
+    waitpid(bare, nullptr, 0);
+
+    const double cpu[2] = {desktrioEnd.cpuMs - desktrioStart.cpuMs, bareEnd.cpuMs - bareStart.cpuMs};
+    const long long wakeups[2] = {desktrioEnd.wakeups - desktrioStart.wakeups, bareEnd.wakeups - bareStart.wakeups};
+    std::printf("idle interval        %d s\n", seconds);
+    std::printf("%-20s %12s %12s %8s\n", "", "desktrio", "bare window", "ratio");
+    std::printf("%-20s %12.1f %12.1f %8.3f\n", "CPU time (ms)", cpu[0], cpu[1], Ratio(cpu[0], cpu[1]));
+    std::printf("%-20s %12lld %12lld %8.3f\n", "wake-ups", wakeups[0], wakeups[1],
+                Ratio(static_cast<double>(wakeups[0]), static_cast<double>(wakeups[1])));
+    std::printf("%-20s %12lld %12lld %8.3f\n", "resident (KiB)", desktrioEnd.rssKiB, bareEnd.rssKiB,
+                Ratio(static_cast<double>(desktrioEnd.rssKiB), static_cast<double>(bareEnd.rssKiB)));
+    return 0;
+}
