@@ -51,7 +51,7 @@ TForm1::TForm1(QWidget* parent)
     : TForm(parent),
       calculatorPanel_(BuildComponents()),
       calculator_(calculatorPanel_),
-      timeSource_(&QTime::currentTime)
+      timeSource_([this] { return localTime_.Now(); })
 {
     OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));

@@ -1,16 +1,18 @@
 // The time-of-day readout, driven through the window's own tick handler.
 
+#include "clock/LocalTime.h"
 #include "clock/TimeOfDay.h"
 #include "mainwindow/Unit1.h"
 #include "shell/TLabel.h"
 #include "tests/support/DesktrioTestMain.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
-#include <QTimeZone>
-
-#include <cstdlib>
+#include <cstdio>
 
 namespace {
 
@@ -130,29 +132,45 @@ private slots:
         QVERIFY(counter.paints >= 3);
     }
 
-    // The local time is read afresh on every tick: a change of time zone
-    // shows at the next tick.
-    void followsATimeZoneChange()
+    // The zone rules are loaded again as soon as the zone file is replaced,
+    // as tools that change the system's time zone do.
+    void replacingTheZoneFileReloadsTheZone()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString zoneFile = dir.filePath(QStringLiteral("localtime"));
+        QVERIFY(QFile::copy(QStringLiteral("/usr/share/zoneinfo/Etc/UTC"), zoneFile));
+        LocalTime localTime(zoneFile);
+        QSignalSpy reloaded(&localTime, &LocalTime::ZoneReloaded);
+
+        const QString replacement = dir.filePath(QStringLiteral("localtime.new"));
+        QVERIFY(QFile::copy(QStringLiteral("/usr/share/zoneinfo/Asia/Tokyo"), replacement));
+        QVERIFY(std::rename(replacement.toLocal8Bit().constData(), zoneFile.toLocal8Bit().constData()) == 0);
+        QTRY_VERIFY(reloaded.count() >= 1);
+    }
+
+    // A reload takes the new zone: the next reading is in it, hours apart.
+    void readingsFollowTheReloadedZone()
     {
         const QByteArray savedTz = qgetenv("TZ");
-        TForm1 form;
-        form.Timer1->stop();
+        LocalTime localTime(QStringLiteral("/etc/localtime"));
 
-        auto hourShownIn = [&](const char* tz, int offsetHours) {
+        auto shownMatchesUtcPlus = [&](const char* tz, int offsetHours) {
             qputenv("TZ", tz);
+            localTime.ReloadZone();
             const int expected = (QDateTime::currentDateTimeUtc().time().hour() + offsetHours + 24) % 24;
-            form.Timer1Timer(form.Timer1);
-            return std::pair(form.Label5->text(), QString::fromStdString(CaptionsForTime(expected, 0, 0).hour));
+            return localTime.Now().hour() == expected;
         };
-        // Retried in the rare case that an hour turns between reading and ticking.
-        QTRY_VERIFY(std::apply([](auto a, auto b) { return a == b; }, hourShownIn("UTC", 0)));
-        QTRY_VERIFY(std::apply([](auto a, auto b) { return a == b; }, hourShownIn("Etc/GMT-5", 5)));
-        QTRY_VERIFY(std::apply([](auto a, auto b) { return a == b; }, hourShownIn("Etc/GMT+3", -3)));
+        // Retried in the rare case that an hour turns between the two readings.
+        QTRY_VERIFY(shownMatchesUtcPlus("UTC", 0));
+        QTRY_VERIFY(shownMatchesUtcPlus("Etc/GMT-5", 5));
+        QTRY_VERIFY(shownMatchesUtcPlus("Etc/GMT+3", -3));
 
         if (savedTz.isNull())
             qunsetenv("TZ");
         else
             qputenv("TZ", savedTz);
+        localTime.ReloadZone();
     }
 };
 
