@@ -13,6 +13,7 @@
 #include "calculator/Calculator.h"
 #include "calculator/FloatEnvironment.h"
 #include "shell/Exception.h"
+#include "tests/calculator/RecordingView.h"
 
 #include <bit>
 #include <cstdint>
@@ -44,15 +45,6 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
-struct RecordingView final : CalculatorView {
-    void ShowDisplay(const std::string& text) override { display = text; }
-    void ShowIndicator(std::string_view text) override { indicator = text; }
-    void EnableOperatorKeys(bool enabled) override { operatorKeysEnabled = enabled; }
-    std::string display = "0";
-    std::string indicator;
-    bool operatorKeysEnabled = true;
-};
-
 void Require(bool condition)
 {
     if (!condition)
@@ -74,11 +66,6 @@ Key KeyFor(std::uint8_t byte)
     if (byte >= '0' && byte <= '9')
         return static_cast<Key>(static_cast<int>(Key::Digit0) + (byte - '0'));
     return static_cast<Key>(byte % 17);
-}
-
-bool IsOperatorKey(Key key)
-{
-    return key == Key::Add || key == Key::Subtract || key == Key::Multiply || key == Key::Divide;
 }
 
 std::string_view IndicatorFor(PendingOperation pending)

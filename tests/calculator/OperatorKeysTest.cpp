@@ -33,11 +33,6 @@ Key KeyFor(char c)
     }
 }
 
-bool IsOperatorKey(Key key)
-{
-    return key == Key::Add || key == Key::Subtract || key == Key::Multiply || key == Key::Divide;
-}
-
 // Presses the keys as the window delivers them (a disabled operator key
 // delivers nothing) and collects the reported failures as
 // "index:message|index:message", or "-" when none.
