@@ -4,7 +4,8 @@
 // faster the conversions are than the C library's.
 //
 //   cmake -S . -B build/bench -G Ninja -DDESKTRIO_BUILD_APP=OFF -DCMAKE_BUILD_TYPE=Release
-//   cmake --build build/bench --target calculator_bench && build/bench/bench/calculator_bench
+//   cmake --build build/bench --target calculator_bench
+//   build/bench/bench/calculator_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include "calculator/Calculator.h"
 #include "calculator/FloatEnvironment.h"
@@ -173,13 +174,16 @@ void BM_OperatorRefusingLongDisplay(benchmark::State& state)
 }
 BENCHMARK(BM_OperatorRefusingLongDisplay)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
-// Remembers each benchmark's time per iteration for the ratios.
+// Remembers each benchmark's time per iteration for the ratios: the single
+// run's, or with --benchmark_repetitions the median's.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                times_[run.run_name.str()] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
