@@ -106,7 +106,8 @@ private:
         limbs_[size_++] = limb;
     }
 
-    std::array<std::uint32_t, kCapacity> limbs_{};
+    // Only the first size_ limbs are ever read, so the rest stay unset.
+    std::array<std::uint32_t, kCapacity> limbs_;
     std::size_t size_ = 0;
 };
 

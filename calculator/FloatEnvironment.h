@@ -9,6 +9,7 @@
 // operands, a NaN from non-NaN operands). A failure resets the environment
 // (ResetFloatEnvironment) before it is thrown.
 
+#include "calculator/Extended80.h"
 #include "shell/Exception.h"
 
 #include <cstdint>

@@ -102,6 +102,38 @@ constexpr long double kTwoTo63 = 0x1p63L;
 constexpr int kLargestFixedExponent = 15;
 constexpr int kSmallestFixedExponent = -3;
 
+// The text of a number is built in place: the longest, such as
+// "-1.23456789012345E-4000", has 23 characters.
+class ShortText {
+public:
+    void Put(char c)
+    {
+        assert(size_ < kCapacity);
+        chars_[size_++] = c;
+    }
+    void Put(std::string_view text)
+    {
+        assert(size_ + text.size() <= kCapacity);
+        text.copy(chars_ + size_, text.size());
+        size_ += text.size();
+    }
+    void PutRepeated(char c, std::size_t count)
+    {
+        for (; count > 0; --count)
+            Put(c);
+    }
+    void PutInteger(int value)
+    {
+        size_ = static_cast<std::size_t>(std::to_chars(chars_ + size_, chars_ + kCapacity, value).ptr - chars_);
+    }
+    std::string String() const { return std::string(chars_, size_); }
+
+private:
+    static constexpr std::size_t kCapacity = 23;
+    char chars_[kCapacity];
+    std::size_t size_ = 0;
+};
+
 std::uint64_t RoundToInteger(long double value)
 {
     assert(value >= 0.0L && value < kTwoTo63);
@@ -209,49 +241,55 @@ DecimalDigits RoundTo15Digits(Decimal18 decimal, bool negative)
             ++exponent;
         }
     }
-    while (kept % 10 == 0)
-        kept /= 10;
+
+    char digits[kShownDigits] = {};
+    const char* end = std::to_chars(digits, digits + kShownDigits, kept).ptr;
+    while (end[-1] == '0')  // the first digit is never 0
+        --end;
 
     DecimalDigits result;
     result.negative = negative;
+    result.digits.assign(digits, static_cast<std::size_t>(end - digits));
     result.exponent = exponent;
-    char buffer[kShownDigits];
-    const auto written = std::to_chars(buffer, buffer + kShownDigits, kept);
-    result.digits.assign(buffer, written.ptr);
     return result;
 }
 
 std::string LayOutNumber(const DecimalDigits& number, char separator)
 {
-    const std::string& digits = number.digits;
+    const std::string_view digits = number.digits;
     const int exponent = number.exponent;
-    std::string text;
-    text.reserve(24);
+    ShortText text;
     if (number.negative)
-        text.push_back('-');
+        text.Put('-');
 
     if (exponent > kLargestFixedExponent || exponent < kSmallestFixedExponent) {
-        text.push_back(digits[0]);
-        if (digits.size() > 1)
-            text.append(1, separator).append(digits, 1);
-        text.push_back('E');
+        text.Put(digits[0]);
+        if (digits.size() > 1) {
+            text.Put(separator);
+            text.Put(digits.substr(1));
+        }
+        text.Put('E');
         const int shownExponent = exponent - 1;
         if (shownExponent < 0)
-            text.push_back('-');
-        char buffer[8];
-        const auto written = std::to_chars(buffer, buffer + sizeof buffer, shownExponent < 0 ? -shownExponent : shownExponent);
-        text.append(buffer, written.ptr);
+            text.Put('-');
+        text.PutInteger(shownExponent < 0 ? -shownExponent : shownExponent);
     } else if (exponent >= 1) {
         const auto integerDigits = static_cast<std::size_t>(exponent);
         if (digits.size() <= integerDigits) {
-            text.append(digits).append(integerDigits - digits.size(), '0');
+            text.Put(digits);
+            text.PutRepeated('0', integerDigits - digits.size());
         } else {
-            text.append(digits, 0, integerDigits).append(1, separator).append(digits, integerDigits);
+            text.Put(digits.substr(0, integerDigits));
+            text.Put(separator);
+            text.Put(digits.substr(integerDigits));
         }
     } else {
-        text.append(1, '0').append(1, separator).append(static_cast<std::size_t>(-exponent), '0').append(digits);
+        text.Put('0');
+        text.Put(separator);
+        text.PutRepeated('0', static_cast<std::size_t>(-exponent));
+        text.Put(digits);
     }
-    return text;
+    return text.String();
 }
 
 std::string NumberToText(long double value, char separator)

@@ -3,6 +3,7 @@
 // reported on the way.
 
 #include "calculator/Calculator.h"
+#include "calculator/FloatEnvironment.h"
 #include "shell/Exception.h"
 #include "tests/calculator/RecordingView.h"
 
@@ -30,11 +31,6 @@ Key KeyFor(char c)
     case 'C': return Key::Clear;
     default: return static_cast<Key>(static_cast<int>(Key::Digit0) + (c - '0'));
     }
-}
-
-bool IsOperatorKey(Key key)
-{
-    return key == Key::Add || key == Key::Subtract || key == Key::Multiply || key == Key::Divide;
 }
 
 // Presses the keys as the window delivers them (a disabled operator key
@@ -105,6 +101,7 @@ const KeyCase kKeyCases[] = {
     {"SmallResultInScientificForm", "1/1000000=", "1E-6", "", true, 0, None, 0x3f800000, false, "-"},
     {"DigitExtendsTheExponent", "1/1000000=2", "1E-62", "", true, 0, None, 0x3f800000, false, "-"},
     {"TinyFirstOperandStoredAsZero", "1/1000000=2+5=", "5", "", true, 0, None, 0x00000000, false, "-"},
+    {"PointStaysIgnoredAfterOperatorKey", "1.5+.2", "2", "+", false, 1, Add, 0x3fc00000, false, "-"},
     {"OperatorKeysDisabledWhilePending", "1+2*", "2", "+", false, 0, Add, 0x3f800000, false, "-"},
     {"DisabledKeyPressIsNotDelivered", "1+2*3=", "24", "", true, 0, None, 0x3f800000, false, "-"},
     {"EqualsWithNothingPendingChangesNothing", "12=", "12", "", true, 0, None, 0x00000000, false, "-"},
@@ -182,5 +179,34 @@ TEST_P(OperatorKeySequences, LeaveTheExpectedState)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OperatorKeySequences, ::testing::ValuesIn(kKeyCases), RowName());
+
+// Whatever the control word when a key fails, the engine's is in force once
+// the failure is reported.
+TEST(OperatorKeyFailures, LeaveTheEngineEnvironment)
+{
+    // 53-bit significand, rounding toward +infinity.
+    constexpr std::uint16_t kForeignWord = 0x0B3F;
+    struct Failing {
+        const char* name;
+        std::string keysBefore;
+        Key failingKey;
+    };
+    const Failing failures[] = {
+        {"ConversionFailure", "1/4=.", Key::Add},
+        {"OutstandingOverflow", kFortyDigits + "*", Key::Equals},
+        {"DivisionByZero", "7/0", Key::Equals},
+        {"ResultOverflow", "300000000000000000000000000000000000000*" + kHugeOperand, Key::Equals},
+    };
+    for (const Failing& failing : failures) {
+        RecordingView view;
+        Calculator calculator(view);
+        EXPECT_EQ(PressAll(calculator, failing.keysBefore), "-") << failing.name;
+        std::uint16_t word = kForeignWord;
+        asm volatile("fldcw %0" : : "m"(word) : "memory");
+        EXPECT_THROW(calculator.Press(failing.failingKey), Exception) << failing.name;
+        EXPECT_EQ(CurrentControlWord() & kEffectiveFields, kEngineControlWord & kEffectiveFields) << failing.name;
+        ResetFloatEnvironment();
+    }
+}
 
 }  // namespace

@@ -26,11 +26,6 @@ struct SilentView final : CalculatorView {
     void EnableOperatorKeys(bool) override {}
 };
 
-bool IsOperatorKey(Key key)
-{
-    return key == Key::Add || key == Key::Subtract || key == Key::Multiply || key == Key::Divide;
-}
-
 std::optional<Key> KeyForSymbol(std::string_view token)
 {
     if (token == "+") return Key::Add;
