@@ -1,6 +1,7 @@
 #include "media/MediaDevice.h"
 
 #include "media/EMCIDeviceError.h"
+#include "media/VideoWindow.h"
 
 #include <QAudioOutput>
 #include <QEventLoop>
@@ -8,7 +9,6 @@
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
-#include <QVideoWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -21,9 +21,6 @@ constexpr std::chrono::milliseconds kLoadBound{10'000};
 
 // Playing into the end, the engine reports the end a few milliseconds later.
 constexpr std::chrono::milliseconds kEndReportBound{1'000};
-
-// The video window's first size; QVideoWidget keeps the picture's aspect.
-constexpr QSize kVideoWindowSize{320, 240};
 
 [[noreturn]] void Fail(const QString& message)
 {
@@ -135,11 +132,9 @@ void MediaDevice::WaitUntilLoaded(const QString& fileName)
 
 void MediaDevice::AttachVideoWindow(const QString& fileName)
 {
-    videoWindow_ = std::make_unique<QVideoWidget>(owner_);
-    videoWindow_->setWindowFlag(Qt::Window);
+    videoWindow_ = std::make_unique<VideoWindow>(owner_);
     videoWindow_->setWindowTitle(QFileInfo(fileName).fileName());
-    videoWindow_->resize(kVideoWindowSize);
-    player_->setVideoOutput(videoWindow_.get());
+    player_->setVideoSink(videoWindow_->Sink());
 }
 
 void MediaDevice::ShowVideoWindowIfNeeded()
@@ -148,7 +143,7 @@ void MediaDevice::ShowVideoWindowIfNeeded()
         videoWindow_->show();
         return;
     }
-    player_->setVideoOutput(nullptr);
+    player_->setVideoSink(nullptr);
     videoWindow_.reset();
 }
 
@@ -193,18 +188,30 @@ void MediaDevice::Pause()
         player_->pause();
 }
 
-// Seek first, then halt: the engine's seek waits for a pause still in
-// progress, and with video that pause needs the GUI thread, which the wait
-// would stall for a third of a second. A seek also ends the engine's
-// end-of-media state, so a later play() starts here, not from the beginning.
+// While playing, seek first, then pause: the engine's seek waits for a pause
+// still in progress, and with video that pause needs the GUI thread, which
+// the wait would stall for a third of a second. A seek also ends the engine's
+// end-of-media state, so that the pause does not rewind and a later play()
+// starts here; only a seek to where it already is does nothing at all.
+// Paused, not merely stopped, the engine shows the picture there.
 void MediaDevice::Seek(qint64 position)
 {
     const qint64 target = std::clamp<qint64>(position, 0, std::max<qint64>(Length(), 0));
-    const bool wasPlaying = IsPlaying();
+    if (IsPlaying()) {
+        player_->setPosition(target);
+        if (target >= Length()) {
+            WaitForEndReport();
+            if (!IsPlaying())
+                return;  // stopped at the end by itself
+        }
+        player_->pause();
+        return;
+    }
+    if (target == Position())
+        return;
     player_->setPosition(target);
-    if (wasPlaying && target >= Length())
-        WaitForEndReport();
-    Pause();
+    if (player_->playbackState() != QMediaPlayer::PausedState)
+        player_->pause();
 }
 
 // Playing into the end makes the engine report the end of the media a

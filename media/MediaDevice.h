@@ -11,7 +11,7 @@
 
 class QAudioOutput;
 class QMediaPlayer;
-class QVideoWidget;
+class VideoWindow;
 class QWidget;
 
 class MediaDevice : public QObject {
@@ -52,7 +52,7 @@ private:
     explicit MediaDevice(QWidget* owner);
     void WaitUntilLoaded(const QString& fileName);
     void WaitForEndReport();
-    // The video output is in place before the file loads: Qt's GStreamer
+    // The video sink is in place before the file loads: Qt's GStreamer
     // output starts on the GUI thread, and started later it would block that
     // thread for a second at the first seek. A file without video drops it.
     void AttachVideoWindow(const QString& fileName);
@@ -61,7 +61,7 @@ private:
     QWidget* owner_;
     // Declared before the player so that the player, which renders into
     // them, is destroyed first.
-    std::unique_ptr<QVideoWidget> videoWindow_;
+    std::unique_ptr<VideoWindow> videoWindow_;
     std::unique_ptr<QAudioOutput> audioOutput_;
     std::unique_ptr<QMediaPlayer> player_;
 };

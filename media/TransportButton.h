@@ -5,6 +5,8 @@
 #include <QToolButton>
 
 class TransportButton : public QToolButton {
+    Q_OBJECT
+
 public:
     explicit TransportButton(QWidget* parent = nullptr);
 

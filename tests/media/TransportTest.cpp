@@ -6,6 +6,7 @@
 
 #include "media/EMCIDeviceError.h"
 #include "media/TMediaPlayer.h"
+#include "media/VideoWindow.h"
 
 #include <QAbstractButton>
 #include <QAudioOutput>
@@ -15,7 +16,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 #include <QtTest>
 
 using PlayState = TMediaPlayer::PlayState;
@@ -161,6 +161,8 @@ private slots:
         QCOMPARE(changes.at(1).at(0).value<PlayState>(), PlayState::Stopped);
         QCOMPARE(UsableButtons(bar), QString("Play Next Previous"));
         QCOMPARE(bar.Position(), bar.Length());
+        bar.Next();
+        QCOMPARE(bar.Position(), bar.Length());
 
         bar.Play();
         QCOMPARE(bar.State(), PlayState::Playing);
@@ -274,16 +276,28 @@ private slots:
     {
         TMediaPlayer bar;
         OpenFile(bar, longTone_);
-        QVERIFY(!bar.findChild<QVideoWidget*>());
+        QVERIFY(!bar.findChild<VideoWindow*>());
 
         OpenFile(bar, pictures_);
-        QPointer<QVideoWidget> window = bar.findChild<QVideoWidget*>();
+        QPointer<VideoWindow> window = bar.findChild<VideoWindow*>();
         QVERIFY(window);
         QVERIFY(window->isWindow());
         QVERIFY(window->isVisible());
+        // The fixture's frames get lighter one by one; a tenth of the
+        // length is one frame.
+        const auto grey = [&window] { return qGray(window->Picture().pixel(8, 8)); };
+        bar.Step();
+        QTRY_VERIFY(!window->Picture().isNull());
+        const int first = grey();
+        bar.Step();
+        QTRY_VERIFY(grey() > first);
+        const int second = grey();
+        bar.Back();
+        QTRY_COMPARE(grey(), first);
         window->close();
         bar.Play();  // brings the picture back
         QVERIFY(window->isVisible());
+        QTRY_VERIFY(grey() > second);
 
         bar.Close();
         QVERIFY(!window);
