@@ -39,8 +39,9 @@ constexpr std::array<ButtonFace, TMediaPlayer::kButtonCount> kFaces{{
 // The size the window gives the bar.
 constexpr QSize kBarSize{197, 24};
 
-// An eject sign, a triangle over a bar, in the text colour of buttons.
-QIcon DrawEjectIcon(const QPalette& palette)
+// An eject sign, a triangle over a bar, in the button text colour of the
+// given state.
+QPixmap DrawEjectSign(const QColor& colour)
 {
     constexpr int kSide = 16;
     QPixmap pixmap(kSide, kSide);
@@ -48,7 +49,7 @@ QIcon DrawEjectIcon(const QPalette& palette)
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(palette.color(QPalette::ButtonText));
+    painter.setBrush(colour);
     QPainterPath triangle;
     triangle.moveTo(2, 10);
     triangle.lineTo(8, 3);
@@ -56,7 +57,15 @@ QIcon DrawEjectIcon(const QPalette& palette)
     triangle.closeSubpath();
     painter.drawPath(triangle);
     painter.drawRect(2, 12, 12, 2);
-    return QIcon(pixmap);
+    return pixmap;
+}
+
+QIcon DrawEjectIcon(const QPalette& palette)
+{
+    QIcon icon(DrawEjectSign(palette.color(QPalette::Active, QPalette::ButtonText)));
+    icon.addPixmap(DrawEjectSign(palette.color(QPalette::Disabled, QPalette::ButtonText)),
+                   QIcon::Disabled);
+    return icon;
 }
 
 QIcon IconFor(const ButtonFace& face, const QWidget& widget)

@@ -25,6 +25,7 @@ void TransportButton::paintEvent(QPaintEvent* event)
     QStylePainter painter(this);
     QStyleOptionFocusRect frame;
     frame.initFrom(this);
+    frame.state |= QStyle::State_KeyboardFocusChange;  // some styles draw it only then
     frame.rect = rect().adjusted(2, 2, -2, -2);
     painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
 }
