@@ -10,8 +10,12 @@
 #include <QPainterPath>
 #include <QStyle>
 
+#include <utility>
 
 namespace {
+
+// Styles have no eject icon; that one is drawn.
+constexpr QStyle::StandardPixmap kDrawnIcon = QStyle::SP_CustomBase;
 
 struct ButtonFace {
     TMediaPlayer::Button button;
@@ -21,7 +25,7 @@ struct ButtonFace {
     QStyle::StandardPixmap styleIcon;  // used when the icon theme has none
 };
 
-// In the order drawn. Eject has no style icon; it gets a drawn one.
+// In the order drawn.
 constexpr std::array<ButtonFace, TMediaPlayer::kButtonCount> kFaces{{
     {TMediaPlayer::Button::Play, "Play", "Play", "media-playback-start", QStyle::SP_MediaPlay},
     {TMediaPlayer::Button::Stop, "Stop", "Stop", "media-playback-stop", QStyle::SP_MediaStop},
@@ -29,11 +33,11 @@ constexpr std::array<ButtonFace, TMediaPlayer::kButtonCount> kFaces{{
      QStyle::SP_MediaSkipForward},
     {TMediaPlayer::Button::Prev, "Previous", "Previous: go to the start", "media-skip-backward",
      QStyle::SP_MediaSkipBackward},
-    {TMediaPlayer::Button::Step, "Step", "Step forward a tenth", "media-seek-forward",
+    {TMediaPlayer::Button::Step, "Step", "Step: a tenth of the length forward", "media-seek-forward",
      QStyle::SP_MediaSeekForward},
-    {TMediaPlayer::Button::Back, "Back", "Step back a tenth", "media-seek-backward",
+    {TMediaPlayer::Button::Back, "Back", "Back: a tenth of the length backward", "media-seek-backward",
      QStyle::SP_MediaSeekBackward},
-    {TMediaPlayer::Button::Eject, "Eject", "Eject", "media-eject", QStyle::SP_CustomBase},
+    {TMediaPlayer::Button::Eject, "Eject", "Eject", "media-eject", kDrawnIcon},
 }};
 
 // The size the window gives the bar.
@@ -70,7 +74,7 @@ QIcon DrawEjectIcon(const QPalette& palette)
 
 QIcon IconFor(const ButtonFace& face, const QWidget& widget)
 {
-    const QIcon fallback = face.styleIcon == QStyle::SP_CustomBase
+    const QIcon fallback = face.styleIcon == kDrawnIcon
         ? DrawEjectIcon(widget.palette())
         : widget.style()->standardIcon(face.styleIcon, nullptr, &widget);
     return QIcon::fromTheme(QString::fromLatin1(face.themeIcon), fallback);
