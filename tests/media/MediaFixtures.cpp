@@ -1,0 +1,96 @@
+#include "MediaFixtures.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+QByteArray U16(quint16 value)
+{
+    QByteArray bytes(2, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray U32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// A RIFF chunk: its four-letter id, its size, its body padded to even length.
+QByteArray Chunk(const char* id, const QByteArray& body)
+{
+    QByteArray chunk = QByteArray(id, 4) + U32(static_cast<quint32>(body.size())) + body;
+    if (body.size() % 2 != 0)
+        chunk.append('\0');
+    return chunk;
+}
+
+QByteArray List(const char* type, const QByteArray& body)
+{
+    return Chunk("LIST", QByteArray(type, 4) + body);
+}
+
+} // namespace
+
+QByteArray ToneWav(int milliseconds)
+{
+    constexpr quint32 kRate = 8000;
+    constexpr quint16 kBytesPerSample = 2;
+    constexpr double kPitch = 440.0;
+    constexpr double kAmplitude = 8000.0;  // about a quarter of full scale
+    const int samples = static_cast<int>(kRate) * milliseconds / 1000;
+    QByteArray pcm;
+    for (int i = 0; i < samples; ++i) {
+        const double phase = 2.0 * std::numbers::pi * kPitch * i / kRate;
+        pcm += U16(static_cast<quint16>(static_cast<qint16>(kAmplitude * std::sin(phase))));
+    }
+    const QByteArray format = U16(1) /* PCM */ + U16(1) /* mono */ + U32(kRate)
+        + U32(kRate * kBytesPerSample) + U16(kBytesPerSample) + U16(16);
+    return Chunk("RIFF", QByteArray("WAVE") + Chunk("fmt ", format) + Chunk("data", pcm));
+}
+
+QByteArray PictureAvi(int frames)
+{
+    constexpr quint32 kSide = 16;
+    constexpr quint32 kRate = 10;
+    constexpr quint32 kFrameBytes = kSide * kSide * 3;  // 24-bit, rows of 48 bytes need no padding
+    constexpr quint32 kKeyFrame = 0x10;
+    const auto count = static_cast<quint32>(frames);
+
+    QByteArray movie;
+    QByteArray index;
+    for (int i = 0; i < frames; ++i) {
+        // Offsets count from the "movi" type word.
+        index += QByteArray("00db") + U32(kKeyFrame) + U32(static_cast<quint32>(4 + movie.size()))
+            + U32(kFrameBytes);
+        movie += Chunk("00db", QByteArray(kFrameBytes, static_cast<char>(i * 20)));
+    }
+
+    const QByteArray mainHeader = U32(1000000 / kRate) + U32(kFrameBytes * kRate) + U32(0)
+        + U32(kKeyFrame) /* has index */ + U32(count) + U32(0) + U32(1) + U32(kFrameBytes)
+        + U32(kSide) + U32(kSide) + U32(0) + U32(0) + U32(0) + U32(0);
+    const QByteArray streamHeader = QByteArray("vids") + QByteArray("DIB ") + U32(0) + U16(0)
+        + U16(0) + U32(0) + U32(1) /* scale */ + U32(kRate) + U32(0) + U32(count) + U32(kFrameBytes)
+        + U32(0xFFFFFFFF) + U32(0) + U16(0) + U16(0) + U16(kSide) + U16(kSide);
+    const QByteArray bitmapHeader = U32(40) + U32(kSide) + U32(kSide) + U16(1) + U16(24) + U32(0)
+        + U32(kFrameBytes) + U32(0) + U32(0) + U32(0) + U32(0);
+    const QByteArray headers = List("hdrl",
+        Chunk("avih", mainHeader)
+            + List("strl", Chunk("strh", streamHeader) + Chunk("strf", bitmapHeader)));
+    return Chunk("RIFF",
+        QByteArray("AVI ") + headers + List("movi", movie) + Chunk("idx1", index));
+}
+
+QString WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the fixture %s", qPrintable(path));
+    return path;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Media files that tests write themselves: a tone as WAV and a few grey
+// pictures as uncompressed AVI, small enough to play in well under a second.
+
+#include <QByteArray>
+#include <QString>
+
+// A 440 Hz tone, 8 kHz mono 16-bit PCM. 1,000 ms is 16,044 bytes (44 of
+// header), so a cut after a few thousand bytes lands inside the samples.
+QByteArray ToneWav(int milliseconds);
+
+// frames 16 x 16 pictures at 10 per second, each a shade lighter: 10 frames
+// last 1,000 ms. With an index, so that the engine can seek in it.
+QByteArray PictureAvi(int frames);
+
+// Writes bytes to path and returns path. A fixture that cannot be written
+// ends the test program (qFatal).
+QString WriteFile(const QString& path, const QByteArray& bytes);

@@ -1,0 +1,287 @@
+// "Open File": the dialog's name before every showing, what a cancelled or
+// confirmed choice does to the bar, the real file dialog's settings, and
+// files the engine cannot play.
+
+#include "MediaFixtures.h"
+
+#include "media/EMCIDeviceError.h"
+#include "media/OpenFile.h"
+#include "media/TMediaPlayer.h"
+#include "media/TOpenDialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMediaPlayer>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <optional>
+
+#include <sys/stat.h>
+
+using PlayState = TMediaPlayer::PlayState;
+
+namespace {
+
+// Stands in for the user: each showing confirms the next name, or cancels
+// when the next answer is empty. Remembers the name each showing started with.
+class ScriptedDialog : public TOpenDialog {
+public:
+    QList<std::optional<QString>> answers;
+    QStringList shownWith;
+
+    bool Execute() override
+    {
+        shownWith << FileName();
+        const std::optional<QString> answer = answers.takeFirst();
+        if (!answer)
+            return false;
+        SetFileName(*answer);
+        return true;
+    }
+};
+
+QString OpenFailure(TMediaPlayer& bar)
+{
+    try {
+        bar.Open();
+    } catch (const EMCIDeviceError& failure) {
+        return QString::fromStdString(failure.Message());
+    }
+    return {};
+}
+
+bool AnyButtonUsable(const TMediaPlayer& bar)
+{
+    for (const QAbstractButton* button : bar.findChildren<QAbstractButton*>())
+        if (button->isEnabled())
+            return true;
+    return false;
+}
+
+// Makes a fixture inside a folder and returns the name to open.
+using MakeFixture = std::function<QString(const QDir&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(MakeFixture)
+
+class OpenFileTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString tone_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        tone_ = WriteFile(dir_.filePath("tone.wav"), ToneWav(3000));
+    }
+
+    void everyShowingStartsWithZero()
+    {
+        TMediaPlayer bar;
+        ScriptedDialog dialog;
+        dialog.answers = {tone_, std::nullopt, tone_};
+        for (int showing = 0; showing < 3; ++showing)
+            ChooseAndOpenMedia(dialog, bar);
+        QCOMPARE(dialog.shownWith, QStringList({"0", "0", "0"}));
+    }
+
+    void cancelChangesNothingEvenWhilePlaying()
+    {
+        TMediaPlayer bar;
+        bar.SetFileName(tone_);
+        bar.Open();
+        bar.Play();
+        QPointer<QMediaPlayer> engine = bar.findChild<QMediaPlayer*>();
+        ScriptedDialog dialog;
+        dialog.answers = {std::nullopt};
+
+        ChooseAndOpenMedia(dialog, bar);
+        QCOMPARE(dialog.FileName(), QString("0"));
+        QCOMPARE(bar.FileName(), tone_);
+        QVERIFY(engine);
+        QCOMPARE(bar.State(), PlayState::Playing);
+        const qint64 position = bar.Position();
+        QTRY_VERIFY(bar.Position() > position);
+    }
+
+    void confirmedFileIsOpenedAndReplacesThePlayingOne()
+    {
+        TMediaPlayer bar;
+        bar.SetFileName(tone_);
+        bar.Open();
+        bar.Play();
+        QPointer<QMediaPlayer> first = bar.findChild<QMediaPlayer*>();
+        QDir folder(dir_.path());
+        QVERIFY(folder.mkpath("named zero"));
+        // Named "0": the full path is not "0", so it counts as chosen.
+        const QString zero = WriteFile(folder.filePath("named zero/0"), ToneWav(500));
+        ScriptedDialog dialog;
+        dialog.answers = {zero};
+
+        ChooseAndOpenMedia(dialog, bar);
+        QVERIFY(!first);
+        QCOMPARE(bar.FileName(), zero);
+        QCOMPARE(bar.State(), PlayState::Stopped);
+        QCOMPARE(bar.Length(), 500);
+    }
+
+    void failedChoiceLeavesNothingOpen()
+    {
+        TMediaPlayer bar;
+        bar.SetFileName(tone_);
+        bar.Open();
+        bar.Play();
+        const QString missing = dir_.filePath("missing.wav");
+        ScriptedDialog dialog;
+        dialog.answers = {missing};
+
+        QVERIFY_THROWS_EXCEPTION(EMCIDeviceError, ChooseAndOpenMedia(dialog, bar));
+        QCOMPARE(bar.State(), PlayState::NoDevice);
+        QVERIFY(!AnyButtonUsable(bar));
+        QVERIFY(!bar.findChild<QMediaPlayer*>());
+        QCOMPARE(bar.FileName(), missing);
+        QCOMPARE(dialog.FileName(), missing);
+    }
+
+    void fileDialog_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QString>("typed");  // relative to the temporary folder
+        QTest::newRow("cancelled") << false << QString("tone.wav");
+        QTest::newRow("existing file") << true << QString("tone.wav");
+        QTest::newRow("name that does not exist") << true << QString("not there.mp3");
+        // Well past the 260 characters some systems allow a path.
+        QTest::newRow("long path") << true << QString(20, 'd') + "/" + QString(250, 'f') + ".wav";
+    }
+
+    // The real dialog, answered from inside its own modal loop.
+    void fileDialog()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(QString, typed);
+        const QString path = dir_.filePath(typed);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QWidget window;
+        TOpenDialog dialog(&window);
+        dialog.SetFileName("0");
+        QString nameBox;
+        bool sizeGrip = false;
+        QFileDialog::FileMode mode = QFileDialog::Directory;
+        QWidget* dialogParent = nullptr;
+
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!shown)
+                return;  // not shown yet
+            answer.stop();
+            auto* nameEdit = shown->findChild<QLineEdit*>("fileNameEdit");
+            nameBox = nameEdit ? nameEdit->text() : QString();
+            sizeGrip = shown->isSizeGripEnabled();
+            mode = shown->fileMode();
+            dialogParent = shown->parentWidget();
+            if (!confirm) {
+                shown->reject();
+                return;
+            }
+            nameEdit->setText(path);
+            QTest::keyClick(nameEdit, Qt::Key_Return);
+        });
+        answer.start(10);
+
+        QCOMPARE(dialog.Execute(), confirm);
+        QCOMPARE(nameBox, QString("0"));
+        QVERIFY(sizeGrip);
+        QCOMPARE(mode, QFileDialog::AnyFile);
+        QCOMPARE(dialogParent, &window);
+        QCOMPARE(dialog.FileName(), confirm ? path : QString("0"));
+    }
+
+    void badInput_data()
+    {
+        QTest::addColumn<MakeFixture>("make");
+        QTest::addColumn<bool>("plays");
+        QTest::addColumn<QString>("failureText");  // a part of it, or "" for any
+
+        const auto file = [](const char* name, QByteArray bytes) {
+            return MakeFixture([=](const QDir& in) { return WriteFile(in.filePath(name), bytes); });
+        };
+        QByteArray garbage(4000, '\0');
+        for (int i = 0; i < garbage.size(); ++i)
+            garbage[i] = static_cast<char>((i * 7919) % 251);
+
+        QTest::newRow("missing file") << MakeFixture([](const QDir& in) {
+            return in.filePath("missing.wav");
+        }) << false << "not found";
+        QTest::newRow("empty .mp3") << file("empty.mp3", {}) << false << "";
+        QTest::newRow("garbage .mp3") << file("garbage.mp3", garbage) << false << "";
+        QTest::newRow("garbage .wav") << file("garbage.wav", garbage) << false << "";
+        QTest::newRow("WAV header only") << file("header.wav", ToneWav(1000).left(30)) << false << "";
+        QTest::newRow("truncated WAV") << file("cut.wav", ToneWav(1000).left(3000)) << true << "";
+        QTest::newRow("directory") << MakeFixture([](const QDir& in) {
+            in.mkdir("folder.wav");
+            return in.filePath("folder.wav");
+        }) << false << "is a directory";
+        QTest::newRow("named pipe") << MakeFixture([](const QDir& in) {
+            const QString path = in.filePath("pipe.wav");
+            if (mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+                qFatal("mkfifo failed");
+            return path;
+        }) << false << "is not a regular file";
+        QTest::newRow("no name") << MakeFixture([](const QDir&) { return QString(); })
+                                 << false << "No file name given";
+        QTest::newRow("spaces and non-ASCII name")
+            << file("t\u00f6ne d\u00e9j\u00e0 \u266a.wav", ToneWav(300)) << true << "";
+    }
+
+    // One clear EMCIDeviceError, or a file that plays to its end; either way
+    // a good file opens afterwards.
+    void badInput()
+    {
+        QFETCH(MakeFixture, make);
+        QFETCH(bool, plays);
+        QFETCH(QString, failureText);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString name = make(QDir(folder.path()));
+        TMediaPlayer bar;
+        int handled = 0;
+        bar.SetFailureHandler([&handled](const Exception&) { ++handled; });
+        bar.SetFileName(name);
+
+        const QString failure = OpenFailure(bar);
+        if (plays) {
+            QCOMPARE(failure, QString());
+            bar.Play();
+            QCOMPARE(bar.State(), PlayState::Playing);
+            QTRY_COMPARE(bar.State(), PlayState::Stopped);
+            QCOMPARE(bar.Position(), bar.Length());
+        } else {
+            QVERIFY(!failure.isEmpty());
+            QVERIFY2(failure.contains(failureText), qPrintable(failure));
+            QVERIFY2(!failure.contains("did not load"), qPrintable(failure));
+            QCOMPARE(bar.State(), PlayState::NoDevice);
+            QVERIFY(!AnyButtonUsable(bar));
+            QCOMPARE(bar.FileName(), name);
+        }
+        QCOMPARE(handled, 0);
+
+        bar.SetFileName(tone_);
+        bar.Open();
+        QCOMPARE(bar.State(), PlayState::Stopped);
+    }
+};
+
+QTEST_MAIN(OpenFileTest)
+#include "OpenFileTest.moc"
