@@ -2,6 +2,7 @@
 
 #include "clock/TimeOfDay.h"
 #include "media/OpenFile.h"
+#include "media/TMediaPlayer.h"
 #include "media/TOpenDialog.h"
 #include "shell/Exception.h"
 #include "shell/TApplication.h"
@@ -60,6 +61,9 @@ TForm1::TForm1(QWidget* parent)
     Timer1->setInterval(kTimer1IntervalMs);
 
     BindHandlers();
+    // The transport bar's own buttons report through the same error box.
+    MediaPlayer1->SetFailureHandler(
+        [](const Exception& failure) { TApplication::Report(std::make_exception_ptr(failure)); });
     Loaded();
 
     calculator_.SetDecimalSeparator(LocaleDecimalSeparator());

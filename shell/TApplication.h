@@ -78,10 +78,13 @@ public:
         }
     }
 
+    // Shows `failure` in the error box of the running application; never
+    // throws.
+    static void Report(std::exception_ptr failure) noexcept;
+
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
-    static void Report(std::exception_ptr failure) noexcept;
 
     QString title_;
     std::unique_ptr<QWidget> mainForm_;

@@ -2,17 +2,21 @@
 // the keyboard order, scrolling, fonts, and number entry by real clicks.
 
 #include "mainwindow/Unit1.h"
+#include "media/TMediaPlayer.h"
 #include "media/TOpenDialog.h"
+#include "tests/media/MediaFixtures.h"
 #include "shell/TLabel.h"
 #include "tests/support/DesktrioTestMain.h"
 #include "tests/support/ErrorBoxCatcher.h"
 
 #include <QAbstractButton>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QHash>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -317,6 +321,59 @@ private slots:
         QApplication::sendEvent(&form, &change);
         ClickKeys(form, QStringLiteral("C5/2="));
         QCOMPARE(form.Edit1->text(), QStringLiteral("2.5"));
+    }
+
+    // "Open File" through the window and its real dialog: a file the engine
+    // cannot open gives one box with the engine's words and leaves nothing
+    // open, the clock ticks on, and a good file opens afterwards.
+    void openFileFailsClearlyThenAGoodFileOpens()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString good = WriteFile(folder.filePath("tone.wav"), ToneWav(300));
+        const QString missing = folder.filePath("missing.wav");
+
+        TForm1 form;
+        int ticks = 0;
+        form.SetTimeSource([&ticks] {
+            ++ticks;
+            return QTime(10, 0, 0);
+        });
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        QString answer;
+        QTimer answering;
+        connect(&answering, &QTimer::timeout, &answering, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+            if (!name || answer.isEmpty())
+                return;
+            QCOMPARE(name->text(), QStringLiteral("0"));
+            name->setText(answer);
+            answer.clear();
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        answering.start(10);
+
+        ErrorBoxCatcher catcher;
+        answer = missing;
+        QTest::mouseClick(form.btnStart, Qt::LeftButton);
+        QCOMPARE(catcher.Boxes().size(), size_t(1));
+        QVERIFY2(catcher.Boxes().front().text.contains(QStringLiteral("missing.wav")) ||
+                     catcher.Boxes().front().text.contains(QStringLiteral("not found")),
+                 qPrintable(catcher.Boxes().front().text));
+        QCOMPARE(form.MediaPlayer1->State(), TMediaPlayer::PlayState::NoDevice);
+        QCOMPARE(form.MediaPlayer1->FileName(), missing);
+
+        const int ticksBefore = ticks;
+        QTRY_VERIFY(ticks > ticksBefore + 2);
+
+        answer = good;
+        QTest::mouseClick(form.btnStart, Qt::LeftButton);
+        QCOMPARE(catcher.Boxes().size(), size_t(1));
+        QCOMPARE(form.MediaPlayer1->State(), TMediaPlayer::PlayState::Stopped);
+        QCOMPARE(form.MediaPlayer1->FileName(), good);
     }
 
     // The keyboard reaches the keys only as push buttons: typing into the
