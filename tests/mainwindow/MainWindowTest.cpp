@@ -41,6 +41,15 @@ void ClickKeys(TForm1& form, const QString& keys)
     }
 }
 
+// Makes the clock count its ticks in `ticks`, at a fixed time of day.
+void CountTicks(TForm1& form, int& ticks)
+{
+    form.SetTimeSource([&ticks] {
+        ++ticks;
+        return QTime(10, 0, 0);
+    });
+}
+
 bool OperatorKeysEnabled(const TForm1& form)
 {
     const bool enabled = form.Button12->isEnabled();
@@ -271,10 +280,7 @@ private slots:
     {
         TForm1 form;
         int ticks = 0;
-        form.SetTimeSource([&ticks] {
-            ++ticks;
-            return QTime(10, 0, 0);
-        });
+        CountTicks(form, ticks);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         ClickKeys(form, QStringLiteral("7/0"));
@@ -335,10 +341,7 @@ private slots:
 
         TForm1 form;
         int ticks = 0;
-        form.SetTimeSource([&ticks] {
-            ++ticks;
-            return QTime(10, 0, 0);
-        });
+        CountTicks(form, ticks);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
