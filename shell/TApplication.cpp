@@ -4,6 +4,8 @@
 #include "shell/Exception.h"
 
 #include <QFont>
+#include <QIcon>
+#include <QSize>
 #include <QWidget>
 
 #include <cstdio>
@@ -45,12 +47,27 @@ void SubstituteMissingFaces()
                                 QStringLiteral("Noto Serif CJK TC"), QStringLiteral("DejaVu Sans")});
 }
 
+// Every window shows the program icon (the window has none of its own), and
+// the window system learns which desktop entry the program belongs to, so
+// that task bars and window lists show Desktrio's name and icon. The PNGs
+// come from the resources and are decoded only when first drawn; the theme
+// holds the other sizes.
+void PresentAsDesktopProgram()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/icons/%1x%1/apps/desktrio.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral(DESKTRIO_APP_ID));
+}
+
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), title_(TitleFromProgramFile(applicationFilePath()))
 {
     SubstituteMissingFaces();
+    PresentAsDesktopProgram();
 }
 
 TApplication::~TApplication() = default;
