@@ -5,6 +5,7 @@
 #include "mainwindow/Unit1.h"
 #include "tests/support/DesktrioTestMain.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -16,6 +17,23 @@ class DesktopIdentityTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Giving the program its icon reads PNGs and nothing else: no image
+    // format plugin (the SVG one would bring Qt's SVG library) is loaded
+    // on the way to the first window. Runs first, before any test draws.
+    void iconLoadsNoImagePlugin()
+    {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly))
+            QSKIP("the loaded libraries cannot be listed here");
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(!QApplication::windowIcon().isNull());
+        const QByteArray loaded = maps.readAll();
+        QVERIFY2(!loaded.contains("/imageformats/"), "an image format plugin is loaded");
+        QVERIFY2(!loaded.contains("libQt6Svg"), "Qt's SVG library is loaded");
+    }
+
     // The window has no icon of its own: it shows the program icon, whose
     // PNGs are the theme's own at each size.
     void windowShowsTheProgramIcon_data()
