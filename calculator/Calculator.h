@@ -18,6 +18,12 @@ enum class Key : std::uint8_t {
     Clear,
 };
 
+// "+", "-", "*" and "/": the four keys that are enabled and disabled together.
+constexpr bool IsOperatorKey(Key key)
+{
+    return key == Key::Add || key == Key::Subtract || key == Key::Multiply || key == Key::Divide;
+}
+
 // The operation waiting for its second operand, stored as the character code
 // it has always had: 0 when nothing is pending.
 enum class PendingOperation : char {
@@ -66,6 +72,7 @@ public:
     bool OverflowOutstanding() const { return overflowOutstanding_; }
 
 private:
+    long double ReadDisplay();
     void SetDisplay(std::string text);
     void SetIndicator(std::string_view text);
     void SetOperatorKeysEnabled(bool enabled);

@@ -1,5 +1,6 @@
 #include "mainwindow/Unit1.h"
 
+#include "clock/TimeOfDay.h"
 #include "media/OpenFile.h"
 #include "media/TOpenDialog.h"
 #include "shell/Exception.h"
@@ -50,7 +51,7 @@ TForm1::TForm1(QWidget* parent)
     : TForm(parent),
       calculatorPanel_(BuildComponents()),
       calculator_(calculatorPanel_),
-      timeSource_(&QTime::currentTime)
+      timeSource_([this] { return localTime_.Now(); })
 {
     OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
@@ -97,7 +98,10 @@ void TForm1::btnStartClick(QObject*)
     ChooseAndOpenMedia(*OpenDialog1, *MediaPlayer1);
 }
 
-void TForm1::Timer1Timer(QObject*) {}
+void TForm1::Timer1Timer(QObject*)
+{
+    ShowTimeOfDay(timeSource_(), {*Label2, *Label5, *Label6, *Label7});
+}
 
 void TForm1::Button1Click(QObject*) { calculator_.PressDigit(1); }
 void TForm1::Button2Click(QObject*) { calculator_.PressDigit(2); }

@@ -4,6 +4,7 @@
 // hands its event to the gadget it belongs to.
 
 #include "calculator/Calculator.h"
+#include "clock/LocalTime.h"
 #include "mainwindow/CalculatorPanel.h"
 #include "shell/TForm.h"
 #include "ui_Unit1.h"
@@ -58,6 +59,7 @@ private:
 
     CalculatorPanel calculatorPanel_;
     Calculator calculator_;
+    LocalTime localTime_;
     std::function<QTime()> timeSource_;
 };
 

@@ -1,5 +1,6 @@
 #include "shell/TApplication.h"
 
+#include "calculator/FloatEnvironment.h"
 #include "shell/ErrorBox.h"
 #include "shell/Exception.h"
 
@@ -82,6 +83,11 @@ TApplication::TApplication(int& argc, char** argv)
     PresentAsDesktopProgram();
 }
 
+void TApplication::Initialize()
+{
+    InitFloatEnvironment();
+}
+
 TApplication::~TApplication() = default;
 
 TApplication* TApplication::Instance()
@@ -101,6 +107,7 @@ void TApplication::HandleException(std::exception_ptr failure)
 {
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
+    ResetFloatEnvironment();
     ShowErrorBox(title_, MessageOf(failure));
 }
 

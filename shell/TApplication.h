@@ -24,8 +24,9 @@ public:
     // plain QApplication.
     static TApplication* Instance();
 
-    // Deferred initialisation; nothing is registered for it.
-    void Initialize() {}
+    // Puts the floating-point unit into the state the calculator computes in,
+    // before any window exists. Throws Exception if it cannot.
+    void Initialize();
 
     // Creates the main window into `reference`. On failure `reference` is
     // left null and the exception passes on to the caller.

@@ -6,6 +6,9 @@ TLabel::TLabel(QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
     setFocusPolicy(Qt::NoFocus);
+    // Opaque in the parent's colour: a changed caption repaints the label
+    // alone, not the panel beneath it.
+    setAutoFillBackground(true);
 }
 
 void TLabel::setAutoSize(bool autoSize)

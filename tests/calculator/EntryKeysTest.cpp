@@ -3,12 +3,16 @@
 #include "calculator/Calculator.h"
 #include "tests/calculator/RecordingView.h"
 
+#include "tests/calculator/RowName.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace {
+
+using RowPrinting::PrintTo;
 
 struct EntryCase {
     const char* name;
@@ -60,8 +64,7 @@ const EntryCase kEntryCases[] = {
      "1000000000000000000000000000000000000000", 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, EntryKeys, ::testing::ValuesIn(kEntryCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, EntryKeys, ::testing::ValuesIn(kEntryCases), RowName());
 
 TEST(EntryKeysLong, TenThousandDigitsAreNotCut)
 {

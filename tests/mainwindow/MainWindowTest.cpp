@@ -5,9 +5,11 @@
 #include "media/TOpenDialog.h"
 #include "shell/TLabel.h"
 #include "tests/support/DesktrioTestMain.h"
+#include "tests/support/ErrorBoxCatcher.h"
 
 #include <QAbstractButton>
 #include <QFontInfo>
+#include <QHash>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -15,6 +17,34 @@
 #include <QTimer>
 
 namespace {
+
+QAbstractButton* KeyFor(TForm1& form, QChar key)
+{
+    static const QHash<QChar, QString> operators{{u'.', "Button11"}, {u'+', "Button12"}, {u'-', "Button13"},
+                                                 {u'*', "Button14"}, {u'/', "Button15"}, {u'C', "Button16"},
+                                                 {u'=', "Button17"}, {u'0', "Button10"}};
+    const QString name = operators.value(key, QStringLiteral("Button%1").arg(key));
+    return form.findChild<QAbstractButton*>(name);
+}
+
+// Clicks each key of `keys` (one character per key) on the window.
+void ClickKeys(TForm1& form, const QString& keys)
+{
+    for (QChar key : keys) {
+        QAbstractButton* button = KeyFor(form, key);
+        QVERIFY2(button, qPrintable(QString(key)));
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+}
+
+bool OperatorKeysEnabled(const TForm1& form)
+{
+    const bool enabled = form.Button12->isEnabled();
+    for (QWidget* key : {form.Button13, form.Button14, form.Button15})
+        if (key->isEnabled() != enabled)
+            qFatal("operator keys out of step");
+    return enabled;
+}
 
 const QColor kAqua(0, 255, 255);
 const QString kMing = QString::fromUtf8("新細明體");
@@ -195,17 +225,98 @@ private slots:
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        for (QChar key : keys) {
-            const QString name = key == u'.'   ? QStringLiteral("Button11")
-                                 : key == u'C' ? QStringLiteral("Button16")
-                                 : key == u'0' ? QStringLiteral("Button10")
-                                               : QStringLiteral("Button%1").arg(key);
-            auto* button = form.findChild<QAbstractButton*>(name);
-            QVERIFY(button);
-            QTest::mouseClick(button, Qt::LeftButton);
-        }
+        ClickKeys(form, keys);
         QCOMPARE(form.Edit1->text(), display);
         QCOMPARE(QString::fromStdString(form.CalculatorState().Display()), display);
+    }
+
+    void calculationsByClicks_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("indicator");
+        QTest::addColumn<bool>("operatorKeysEnabled");
+        QTest::newRow("sum, then digits append") << "2+3=7" << "57" << "" << true;
+        QTest::newRow("difference is first minus second") << "2-5=" << "-3" << "" << true;
+        QTest::newRow("pending operator disables the keys") << "1+2" << "2" << "+" << false;
+        QTest::newRow("disabled operator key is not delivered") << "1+2*3=" << "24" << "" << true;
+        QTest::newRow("first operand in single precision") << ".1*3=" << "0.300000004470348" << "" << true;
+        QTest::newRow("clear drops the pending operation") << "9/0=C4=" << "4" << "" << true;
+    }
+
+    void calculationsByClicks()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, display);
+        QFETCH(QString, indicator);
+        QFETCH(bool, operatorKeysEnabled);
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ErrorBoxCatcher catcher;
+        ClickKeys(form, keys);
+        QCOMPARE(form.Edit1->text(), display);
+        QCOMPARE(form.Label3->text(), indicator);
+        QCOMPARE(OperatorKeysEnabled(form), operatorKeysEnabled);
+    }
+
+    // A failed "=" shows one box; the operation stays pending with the keys
+    // enabled, the clock keeps running behind the box, and the calculator
+    // goes on from there.
+    void divisionByZeroShowsOneBoxAndKeepsTheState()
+    {
+        TForm1 form;
+        int ticks = 0;
+        form.SetTimeSource([&ticks] {
+            ++ticks;
+            return QTime(10, 0, 0);
+        });
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ClickKeys(form, QStringLiteral("7/0"));
+
+        int ticksWhileOpen = 0;
+        ErrorBoxCatcher catcher([&] {
+            // Hold the box open until the clock has ticked behind it.
+            const int before = ticks;
+            QTRY_VERIFY_WITH_TIMEOUT(ticks > before + 2, 5000);
+            ticksWhileOpen = ticks - before;
+        });
+        ClickKeys(form, QStringLiteral("="));
+        QCOMPARE(catcher.Boxes().size(), size_t(1));
+        QCOMPARE(catcher.Boxes().front().text, QStringLiteral("Floating point division by zero."));
+        QCOMPARE(catcher.Boxes().front().caption, TApplication::Instance()->Title());
+        QVERIFY(ticksWhileOpen > 2);
+
+        QCOMPARE(form.Edit1->text(), QStringLiteral("0"));
+        QCOMPARE(form.Label3->text(), QStringLiteral("/"));
+        QVERIFY(OperatorKeysEnabled(form));
+        QCOMPARE(form.CalculatorState().PendingOp(), PendingOperation::Divide);
+
+        ClickKeys(form, QStringLiteral("2="));
+        QCOMPARE(form.Edit1->text(), QStringLiteral("3.5"));
+        QCOMPARE(form.Label3->text(), QString());
+        QCOMPARE(catcher.Boxes().size(), size_t(1));
+    }
+
+    // The decimal separator follows the locale when Qt announces a change;
+    // the point key still types ".".
+    void separatorFollowsTheLocale()
+    {
+        TForm1 form;
+        const QLocale saved;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QEvent change(QEvent::LocaleChange);
+        QApplication::sendEvent(&form, &change);
+        ClickKeys(form, QStringLiteral("5/2="));
+        QCOMPARE(form.Edit1->text(), QStringLiteral("2,5"));
+        ClickKeys(form, QStringLiteral("C.5"));
+        QCOMPARE(form.Edit1->text(), QStringLiteral("0.5"));
+
+        QLocale::setDefault(saved);
+        QApplication::sendEvent(&form, &change);
+        ClickKeys(form, QStringLiteral("C5/2="));
+        QCOMPARE(form.Edit1->text(), QStringLiteral("2.5"));
     }
 
     // The keyboard reaches the keys only as push buttons: typing into the

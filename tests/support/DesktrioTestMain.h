@@ -10,6 +10,7 @@
     int main(int argc, char** argv)                    \
     {                                                  \
         TApplication application(argc, argv);          \
+        application.Initialize();                      \
         TestObject test;                               \
         return QTest::qExec(&test, argc, argv);        \
     }

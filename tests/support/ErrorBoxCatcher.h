@@ -1,12 +1,15 @@
 #pragma once
 // Watches for the application's error box while a test acts, records what it
-// showed and presses its OK button, so the action returns.
+// showed and presses its OK button, so the action returns. A test that needs
+// the box open for a while passes `whileOpen`, run before OK is pressed.
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 struct ShownErrorBox {
@@ -20,7 +23,7 @@ struct ShownErrorBox {
 
 class ErrorBoxCatcher : public QObject {
 public:
-    ErrorBoxCatcher()
+    explicit ErrorBoxCatcher(std::function<void()> whileOpen = {}) : whileOpen_(std::move(whileOpen))
     {
         poll_.setInterval(5);
         connect(&poll_, &QTimer::timeout, this, &ErrorBoxCatcher::Check);
@@ -35,11 +38,19 @@ private:
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
+        if (busy_)
+            return;
+        busy_ = true;
         boxes_.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
                           box->windowModality(), box->textFormat()});
+        if (whileOpen_)
+            whileOpen_();
         box->button(QMessageBox::Ok)->click();
+        busy_ = false;
     }
 
+    std::function<void()> whileOpen_;
+    bool busy_ = false;
     QTimer poll_;
     std::vector<ShownErrorBox> boxes_;
 };

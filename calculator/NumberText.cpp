@@ -1,0 +1,319 @@
+// Number text conversion: the accumulator reading of TextToNumber, the
+// 18-then-15-digit rounding and the layout of NumberToText, and IntegerToText.
+
+#include "calculator/NumberText.h"
+
+#include "calculator/DecimalExponent.h"
+#include "calculator/Extended80.h"
+#include "calculator/FloatEnvironment.h"
+#include "calculator/PowersOfTen.h"
+
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// ---- Text to number ----
+
+constexpr char kBlank = ' ';
+// Exponent digits are read until the value is this or more.
+constexpr int kExponentStop = 500;
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int DigitValue(char c)
+{
+    return c - '0';
+}
+
+// The digit accumulator. Integers below 2^64 are exact in the extended
+// format, so while the accumulator stays below 2^64 every multiplication and
+// addition is exact and 64-bit integer arithmetic gives the same values. From
+// the first digit that would leave that range on, it computes in extended
+// precision, one rounding per operation. Once infinite it stays infinite
+// (inf * 10 + d = inf), so those operations are skipped.
+class DigitAccumulator {
+public:
+    void Push(int digit)
+    {
+        const auto d = static_cast<std::uint64_t>(digit);
+        if (!extended_) {
+            if (exact_ <= (kMaxExact - d) / 10) {
+                exact_ = exact_ * 10 + d;
+                return;
+            }
+            extended_ = true;
+            value_ = static_cast<long double>(exact_);
+        }
+        if (std::isinf(value_))
+            return;
+        value_ = value_ * 10.0L;
+        value_ = value_ + static_cast<long double>(digit);
+    }
+
+    long double Value() const { return extended_ ? value_ : static_cast<long double>(exact_); }
+
+private:
+    static constexpr std::uint64_t kMaxExact = std::numeric_limits<std::uint64_t>::max();
+
+    std::uint64_t exact_ = 0;
+    bool extended_ = false;
+    long double value_ = 0.0L;
+};
+
+std::optional<long double> ConvertText(std::string_view text, char separator)
+{
+    const std::optional<DecimalText> decimal = ReadDecimalText(text, separator);
+    if (!decimal)
+        return std::nullopt;
+    long double value = ScaleByPowerOfTen(decimal->accumulator, decimal->powerOfTen);
+    // Overflow: the digits alone or the scaled value left the extended range.
+    // The accumulator and the factors are never NaN, so nothing is invalid.
+    if (std::isinf(decimal->accumulator) || std::isinf(value))
+        return std::nullopt;
+    if (decimal->negative)
+        value = -value;
+    return value;
+}
+
+// ---- Number to text ----
+
+// 10^17 and 10^18 bound the 18-digit integer.
+constexpr std::uint64_t kTenTo17 = 100'000'000'000'000'000;
+constexpr std::uint64_t kTenTo18 = 1'000'000'000'000'000'000;
+constexpr int kScaledDigits = 18;
+constexpr int kShownDigits = 15;
+// 10^(18 - 15): the three digits dropped by the rounding to 15.
+constexpr std::uint64_t kDroppedDigits = 1000;
+// The 16th digit is 5 or more when the three dropped digits are 500 or more.
+constexpr std::uint64_t kRoundUpFrom = 500;
+constexpr std::uint64_t kTenTo15 = 1'000'000'000'000'000;
+// Adding 2^63 to a non-negative value below 2^63 leaves a sum in [2^63, 2^64),
+// where the 64-bit significand keeps no fraction bits: the addition rounds the
+// value to an integer, ties to even, and subtracting 2^63 again is exact.
+constexpr long double kTwoTo63 = 0x1p63L;
+
+// Scientific form outside these decimal exponents.
+constexpr int kLargestFixedExponent = 15;
+constexpr int kSmallestFixedExponent = -3;
+
+// The text of a number is built in place: the longest, such as
+// "-1.23456789012345E-4000", has 23 characters.
+class ShortText {
+public:
+    void Put(char c)
+    {
+        assert(size_ < kCapacity);
+        chars_[size_++] = c;
+    }
+    void Put(std::string_view text)
+    {
+        assert(size_ + text.size() <= kCapacity);
+        text.copy(chars_ + size_, text.size());
+        size_ += text.size();
+    }
+    void PutRepeated(char c, std::size_t count)
+    {
+        for (; count > 0; --count)
+            Put(c);
+    }
+    void PutInteger(int value)
+    {
+        size_ = static_cast<std::size_t>(std::to_chars(chars_ + size_, chars_ + kCapacity, value).ptr - chars_);
+    }
+    std::string String() const { return std::string(chars_, size_); }
+
+private:
+    static constexpr std::size_t kCapacity = 23;
+    char chars_[kCapacity];
+    std::size_t size_ = 0;
+};
+
+std::uint64_t RoundToInteger(long double value)
+{
+    assert(value >= 0.0L && value < kTwoTo63);
+    long double rounded = value + kTwoTo63;
+    rounded = rounded - kTwoTo63;
+    return static_cast<std::uint64_t>(rounded);
+}
+
+}  // namespace
+
+std::optional<DecimalText> ReadDecimalText(std::string_view text, char separator)
+{
+    std::size_t i = 0;
+    const std::size_t end = text.size();
+    while (i < end && text[i] == kBlank)
+        ++i;
+
+    DecimalText result;
+    if (i < end && (text[i] == '+' || text[i] == '-')) {
+        result.negative = text[i] == '-';
+        ++i;
+    }
+
+    DigitAccumulator accumulator;
+    bool readDigitOrSeparator = false;
+    for (; i < end && IsDigit(text[i]); ++i) {
+        accumulator.Push(DigitValue(text[i]));
+        readDigitOrSeparator = true;
+    }
+    std::int64_t fractionDigits = 0;
+    if (i < end && text[i] == separator) {
+        ++i;
+        readDigitOrSeparator = true;
+        for (; i < end && IsDigit(text[i]); ++i) {
+            accumulator.Push(DigitValue(text[i]));
+            ++fractionDigits;
+        }
+    }
+    if (!readDigitOrSeparator)
+        return std::nullopt;
+
+    int exponent = 0;
+    if (i < end && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < end && (text[i] == '+' || text[i] == '-')) {
+            negativeExponent = text[i] == '-';
+            ++i;
+        }
+        for (; i < end && IsDigit(text[i]) && exponent < kExponentStop; ++i)
+            exponent = exponent * 10 + DigitValue(text[i]);
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+
+    while (i < end && text[i] == kBlank)
+        ++i;
+    if (i != end)
+        return std::nullopt;
+
+    result.accumulator = accumulator.Value();
+    result.powerOfTen = exponent - fractionDigits;
+    return result;
+}
+
+long double TextToNumber(std::string_view text, char separator)
+{
+    std::optional<long double> value;
+    {
+        EngineControlWordScope scope;
+        value = ConvertText(text, separator);
+        EngineControlWordScope::Complete(value);
+    }
+    if (!value) {
+        std::string message;
+        message.reserve(text.size() + 40);
+        message.append("'").append(text).append("' is not a valid floating point value");
+        throw EConvertError(std::move(message));
+    }
+    return *value;
+}
+
+Decimal18 ToDecimal18(long double magnitude)
+{
+    Decimal18 result;
+    result.exponent = DecimalExponent(magnitude);
+    const long double scaled = ScaleByPowerOfTen(magnitude, kScaledDigits - result.exponent);
+    result.digits = RoundToInteger(scaled);
+    if (result.digits == kTenTo18) {
+        result.digits = kTenTo17;
+        ++result.exponent;
+    }
+    assert(result.digits >= kTenTo17 && result.digits < kTenTo18);
+    return result;
+}
+
+DecimalDigits RoundTo15Digits(Decimal18 decimal, bool negative)
+{
+    std::uint64_t kept = decimal.digits / kDroppedDigits;
+    int exponent = decimal.exponent;
+    if (decimal.digits % kDroppedDigits >= kRoundUpFrom) {
+        ++kept;
+        if (kept == kTenTo15) {  // 999999999999999 + 1: the carry passed the first digit
+            kept = kTenTo15 / 10;
+            ++exponent;
+        }
+    }
+
+    char digits[kShownDigits] = {};
+    const char* end = std::to_chars(digits, digits + kShownDigits, kept).ptr;
+    while (end[-1] == '0')  // the first digit is never 0
+        --end;
+
+    DecimalDigits result;
+    result.negative = negative;
+    result.digits.assign(digits, static_cast<std::size_t>(end - digits));
+    result.exponent = exponent;
+    return result;
+}
+
+std::string LayOutNumber(const DecimalDigits& number, char separator)
+{
+    const std::string_view digits = number.digits;
+    const int exponent = number.exponent;
+    ShortText text;
+    if (number.negative)
+        text.Put('-');
+
+    if (exponent > kLargestFixedExponent || exponent < kSmallestFixedExponent) {
+        text.Put(digits[0]);
+        if (digits.size() > 1) {
+            text.Put(separator);
+            text.Put(digits.substr(1));
+        }
+        text.Put('E');
+        const int shownExponent = exponent - 1;
+        if (shownExponent < 0)
+            text.Put('-');
+        text.PutInteger(shownExponent < 0 ? -shownExponent : shownExponent);
+    } else if (exponent >= 1) {
+        const auto integerDigits = static_cast<std::size_t>(exponent);
+        if (digits.size() <= integerDigits) {
+            text.Put(digits);
+            text.PutRepeated('0', integerDigits - digits.size());
+        } else {
+            text.Put(digits.substr(0, integerDigits));
+            text.Put(separator);
+            text.Put(digits.substr(integerDigits));
+        }
+    } else {
+        text.Put('0');
+        text.Put(separator);
+        text.PutRepeated('0', static_cast<std::size_t>(-exponent));
+        text.Put(digits);
+    }
+    return text.String();
+}
+
+std::string NumberToText(long double value, char separator)
+{
+    const ExtendedBits bits = ExtendedBits::Of(value);
+    switch (bits.Classify()) {
+    case ExtendedBits::Kind::Zero:
+    case ExtendedBits::Kind::Denormal:
+        return "0";
+    case ExtendedBits::Kind::Infinity:
+        return bits.Negative() ? "-INF" : "INF";
+    case ExtendedBits::Kind::NaN:
+    case ExtendedBits::Kind::Unnormal:
+        return "NAN";
+    case ExtendedBits::Kind::Normal:
+        break;
+    }
+    const Decimal18 decimal = ToDecimal18(std::fabs(value));
+    return LayOutNumber(RoundTo15Digits(decimal, bits.Negative()), separator);
+}
+
+std::string IntegerToText(std::int32_t value)
+{
+    char buffer[12];  // "-2147483648" and room to spare
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, written.ptr);
+}

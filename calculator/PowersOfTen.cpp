@@ -1,0 +1,36 @@
+// Scaling by a power of ten with the three tables of PowersOfTen.h. A factor
+// 10^0 = 1 is skipped: multiplying or dividing by 1 changes nothing.
+
+#include "calculator/PowersOfTen.h"
+
+#include <limits>
+
+long double ScaleByPowerOfTen(long double y, std::int64_t power)
+{
+    if (power == 0)
+        return y;
+    const std::uint64_t magnitude =
+        power < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(power) : static_cast<std::uint64_t>(power);
+    if (magnitude >= static_cast<std::uint64_t>(kScaleLimit))
+        return power < 0 ? 0.0L : std::numeric_limits<long double>::infinity();
+
+    const std::size_t units = magnitude % 32;
+    const std::size_t thirtyTwos = (magnitude / 32) % 16;
+    const std::size_t fiveTwelves = magnitude / 512;
+    if (power > 0) {
+        if (units != 0)
+            y = y * kPowersOfTen[units];
+        if (thirtyTwos != 0)
+            y = y * kPowersOfTenBy32[thirtyTwos];
+        if (fiveTwelves != 0)
+            y = y * kPowersOfTenBy512[fiveTwelves];
+    } else {
+        if (units != 0)
+            y = y / kPowersOfTen[units];
+        if (thirtyTwos != 0)
+            y = y / kPowersOfTenBy32[thirtyTwos];
+        if (fiveTwelves != 0)
+            y = y / kPowersOfTenBy512[fiveTwelves];
+    }
+    return y;
+}

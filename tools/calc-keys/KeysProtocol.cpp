@@ -1,0 +1,188 @@
+// The calc-keys commands. Answers are tab-separated fields:
+//   keys 2 + 3 =      ->  5 \t (empty indicator) \t 1 \t 0 \t 0 \t 40000000 \t 0 \t -
+//   keys 7 / 0 =      ->  ... \t 3:Floating point division by zero
+//   t2n 0.5           ->  ok 3ffe8000000000000000
+//   n2t 3fff8000000000000000  ->  1
+//   i2t -5            ->  -5
+
+#include "tools/calc-keys/KeysProtocol.h"
+
+#include "calculator/Calculator.h"
+#include "calculator/Extended80.h"
+#include "calculator/NumberText.h"
+
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// The driver looks at the engine's state, not at a window.
+struct SilentView final : CalculatorView {
+    void ShowDisplay(const std::string&) override {}
+    void ShowIndicator(std::string_view) override {}
+    void EnableOperatorKeys(bool) override {}
+};
+
+std::optional<Key> KeyForSymbol(std::string_view token)
+{
+    if (token == "+") return Key::Add;
+    if (token == "-") return Key::Subtract;
+    if (token == "*") return Key::Multiply;
+    if (token == "/") return Key::Divide;
+    if (token == "=") return Key::Equals;
+    if (token == "C") return Key::Clear;
+    return std::nullopt;
+}
+
+// "12.5" is the keys 1, 2, ., 5; "+" is one key. Nothing for an unknown token.
+bool AppendKeys(std::string_view token, std::vector<Key>& keys)
+{
+    if (const std::optional<Key> key = KeyForSymbol(token)) {
+        keys.push_back(*key);
+        return true;
+    }
+    if (token.empty())
+        return false;
+    for (const char c : token) {
+        if (c == '.')
+            keys.push_back(Key::Point);
+        else if (c >= '0' && c <= '9')
+            keys.push_back(static_cast<Key>(static_cast<int>(Key::Digit0) + (c - '0')));
+        else
+            return false;
+    }
+    return true;
+}
+
+// Tokens are separated by single spaces: two spaces in a row make an empty
+// token, which is no key.
+std::vector<std::string_view> SplitTokens(std::string_view text)
+{
+    std::vector<std::string_view> tokens;
+    for (;;) {
+        const std::size_t space = text.find(' ');
+        tokens.push_back(text.substr(0, space));
+        if (space == std::string_view::npos)
+            return tokens;
+        text.remove_prefix(space + 1);
+    }
+}
+
+char PendingOpField(PendingOperation operation)
+{
+    return operation == PendingOperation::None ? '0' : static_cast<char>(operation);
+}
+
+std::string SingleHex(float value)
+{
+    constexpr char kHexDigits[] = "0123456789abcdef";
+    auto bits = std::bit_cast<std::uint32_t>(value);
+    std::string text(8, '0');
+    for (std::size_t i = text.size(); i-- > 0; bits >>= 4)
+        text[i] = kHexDigits[bits & 0xF];
+    return text;
+}
+
+}  // namespace
+
+std::string KeysProtocol::Answer(std::string_view line)
+{
+    const std::size_t space = line.find(' ');
+    const std::string_view command = line.substr(0, space);
+    const std::string_view argument = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+    const bool hasArgument = space != std::string_view::npos;
+
+    if (command == "keys")
+        return AnswerKeys(hasArgument ? SplitTokens(argument) : std::vector<std::string_view>());
+    if (command == "sep")
+        return AnswerSeparator(argument);
+    if (command == "t2n")
+        return AnswerTextToNumber(argument);
+    if (command == "n2t")
+        return AnswerNumberToText(argument);
+    if (command == "i2t")
+        return AnswerIntegerToText(argument);
+    if (line.empty())
+        return "bad empty line";
+    return "bad unknown command";
+}
+
+std::string KeysProtocol::AnswerKeys(const std::vector<std::string_view>& tokens) const
+{
+    std::vector<Key> keys;
+    for (const std::string_view token : tokens) {
+        if (!AppendKeys(token, keys))
+            return "bad unknown key token \"" + std::string(token) + "\"";
+    }
+
+    SilentView view;
+    Calculator calculator(view);
+    calculator.SetDecimalSeparator(separator_);
+    std::string failures;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (IsOperatorKey(keys[i]) && !calculator.OperatorKeysEnabled())
+            continue;  // a disabled key delivers no press
+        try {
+            calculator.Press(keys[i]);
+        } catch (const Exception& failure) {
+            if (!failures.empty())
+                failures += '|';
+            failures += std::to_string(i) + ':' + failure.Message();
+        }
+    }
+
+    std::string answer = calculator.Display();
+    answer += '\t';
+    answer += calculator.Indicator();
+    answer += '\t';
+    answer += calculator.OperatorKeysEnabled() ? '1' : '0';
+    answer += '\t';
+    answer += calculator.PointEntered() != 0 ? '1' : '0';
+    answer += '\t';
+    answer += PendingOpField(calculator.PendingOp());
+    answer += '\t';
+    answer += SingleHex(calculator.FirstOperand());
+    answer += '\t';
+    answer += calculator.OverflowOutstanding() ? '1' : '0';
+    answer += '\t';
+    answer += failures.empty() ? "-" : failures;
+    return answer;
+}
+
+std::string KeysProtocol::AnswerSeparator(std::string_view argument)
+{
+    if (argument.size() != 1)
+        return "bad separator must be one character";
+    separator_ = argument[0];
+    return "ok";
+}
+
+std::string KeysProtocol::AnswerTextToNumber(std::string_view text) const
+{
+    try {
+        return "ok " + ExtendedBits::Of(TextToNumber(text, separator_)).ToHex20();
+    } catch (const EConvertError& failure) {
+        return "err " + failure.Message();
+    }
+}
+
+std::string KeysProtocol::AnswerNumberToText(std::string_view hex) const
+{
+    const std::optional<ExtendedBits> bits = ExtendedBits::FromHex20(hex);
+    if (!bits)
+        return "bad value must be 20 lowercase hex digits";
+    return NumberToText(bits->Value(), separator_);
+}
+
+std::string KeysProtocol::AnswerIntegerToText(std::string_view number)
+{
+    std::int32_t value = 0;
+    const char* const end = number.data() + number.size();
+    const auto parsed = std::from_chars(number.data(), end, value);
+    if (number.empty() || parsed.ec != std::errc() || parsed.ptr != end)
+        return "bad not a 32-bit integer";
+    return IntegerToText(value);
+}
