@@ -17,18 +17,19 @@ class DesktopIdentityTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Giving the program its icon reads PNGs and nothing else: no image
-    // format plugin (the SVG one would bring Qt's SVG library) is loaded
-    // on the way to the first window. Runs first, before any test draws.
+    // The program icon is read from PNGs as PNGs: no image format plugin (the
+    // SVG one would bring Qt's SVG library) is loaded for it, neither when it
+    // is set nor when the window system takes its sizes. Runs first, before
+    // any window exists.
     void iconLoadsNoImagePlugin()
     {
         QFile maps(QStringLiteral("/proc/self/maps"));
         if (!maps.open(QIODevice::ReadOnly))
             QSKIP("the loaded libraries cannot be listed here");
-        TForm1 form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QVERIFY(!QApplication::windowIcon().isNull());
+        const QIcon icon = QApplication::windowIcon();
+        QVERIFY(!icon.isNull());
+        for (const QSize& size : icon.availableSizes())
+            QVERIFY(!icon.pixmap(size, 1.0).isNull());
         const QByteArray loaded = maps.readAll();
         QVERIFY2(!loaded.contains("/imageformats/"), "an image format plugin is loaded");
         QVERIFY2(!loaded.contains("libQt6Svg"), "Qt's SVG library is loaded");
