@@ -5,6 +5,10 @@
 #include "shell/Exception.h"
 
 #include <QFont>
+#include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QPixmap>
 #include <QWidget>
 
 #include <cstdio>
@@ -46,12 +50,37 @@ void SubstituteMissingFaces()
                                 QStringLiteral("Noto Serif CJK TC"), QStringLiteral("DejaVu Sans")});
 }
 
+// Reads a PNG as PNG only. Left to find out the format itself, Qt would first
+// load every image format plugin it has (the SVG one with its library among
+// them) to ask each whether it reads the file.
+QImage ReadPng(const QString& path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+// Every window shows the program icon (the window has none of its own), and
+// the window system learns which desktop entry the program belongs to, so
+// that task bars and window lists show Desktrio's name and icon. The window
+// system takes every size of the icon when the window is first shown; the
+// theme holds the larger ones.
+void PresentAsDesktopProgram()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64})
+        icon.addPixmap(QPixmap::fromImage(ReadPng(QStringLiteral(":/icons/%1x%1/apps/desktrio.png").arg(size))));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral(DESKTRIO_APP_ID));
+}
+
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv), title_(TitleFromProgramFile(applicationFilePath()))
 {
     SubstituteMissingFaces();
+    PresentAsDesktopProgram();
 }
 
 void TApplication::Initialize()
