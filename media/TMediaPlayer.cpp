@@ -8,76 +8,103 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyle>
+#include <QTransform>
 
 #include <utility>
 
 namespace {
 
-// Styles have no eject icon; that one is drawn.
-constexpr QStyle::StandardPixmap kDrawnIcon = QStyle::SP_CustomBase;
-
 struct ButtonFace {
     TMediaPlayer::Button button;
     const char* name;     // accessible name
     const char* toolTip;
-    const char* themeIcon;
-    QStyle::StandardPixmap styleIcon;  // used when the icon theme has none
 };
 
 // In the order drawn.
 constexpr std::array<ButtonFace, TMediaPlayer::kButtonCount> kFaces{{
-    {TMediaPlayer::Button::Play, "Play", "Play", "media-playback-start", QStyle::SP_MediaPlay},
-    {TMediaPlayer::Button::Stop, "Stop", "Stop", "media-playback-stop", QStyle::SP_MediaStop},
-    {TMediaPlayer::Button::Next, "Next", "Next: go to the end", "media-skip-forward",
-     QStyle::SP_MediaSkipForward},
-    {TMediaPlayer::Button::Prev, "Previous", "Previous: go to the start", "media-skip-backward",
-     QStyle::SP_MediaSkipBackward},
-    {TMediaPlayer::Button::Step, "Step", "Step: a tenth of the length forward", "media-seek-forward",
-     QStyle::SP_MediaSeekForward},
-    {TMediaPlayer::Button::Back, "Back", "Back: a tenth of the length backward", "media-seek-backward",
-     QStyle::SP_MediaSeekBackward},
-    {TMediaPlayer::Button::Eject, "Eject", "Eject", "media-eject", kDrawnIcon},
+    {TMediaPlayer::Button::Play, "Play", "Play"},
+    {TMediaPlayer::Button::Stop, "Stop", "Stop"},
+    {TMediaPlayer::Button::Next, "Next", "Next: go to the end"},
+    {TMediaPlayer::Button::Prev, "Previous", "Previous: go to the start"},
+    {TMediaPlayer::Button::Step, "Step", "Step: a tenth of the length forward"},
+    {TMediaPlayer::Button::Back, "Back", "Back: a tenth of the length backward"},
+    {TMediaPlayer::Button::Eject, "Eject", "Eject"},
 }};
 
 // The size the window gives the bar.
 constexpr QSize kBarSize{197, 24};
 
-// An eject sign, a triangle over a bar, in the button text colour of the
-// given state.
-QPixmap DrawEjectSign(const QColor& colour)
+// The side of a sign, in device-independent pixels.
+constexpr int kSignSide = 16;
+
+QPainterPath Triangle(QPointF a, QPointF b, QPointF c)
 {
-    constexpr int kSide = 16;
-    QPixmap pixmap(kSide, kSide);
+    QPainterPath path(a);
+    path.lineTo(b);
+    path.lineTo(c);
+    path.closeSubpath();
+    return path;
+}
+
+// The usual transport signs on a 16-pixel square: a triangle to play, a
+// square to stop, two triangles with a bar to skip, two without to seek, a
+// triangle over a bar to eject. Previous and Back are Next and Step mirrored.
+// They are drawn rather than read from image files, so that building the bar
+// loads no image format plugin and looks the same under every icon theme.
+QPainterPath SignFor(TMediaPlayer::Button button)
+{
+    using Button = TMediaPlayer::Button;
+    QPainterPath path;
+    switch (button) {
+    case Button::Play:
+        path = Triangle({4, 2.5}, {13, 8}, {4, 13.5});
+        break;
+    case Button::Stop:
+        path.addRect(3.5, 3.5, 9, 9);
+        break;
+    case Button::Next:
+    case Button::Prev:
+        path = Triangle({1.5, 3.5}, {7, 8}, {1.5, 12.5});
+        path.addPath(Triangle({7, 3.5}, {12.5, 8}, {7, 12.5}));
+        path.addRect(12.5, 3.5, 2, 9);
+        break;
+    case Button::Step:
+    case Button::Back:
+        path = Triangle({2.5, 3.5}, {8, 8}, {2.5, 12.5});
+        path.addPath(Triangle({8, 3.5}, {13.5, 8}, {8, 12.5}));
+        break;
+    case Button::Eject:
+        path = Triangle({2, 10}, {8, 3}, {14, 10});
+        path.addRect(2, 12, 12, 2);
+        break;
+    }
+    if (button == Button::Prev || button == Button::Back)
+        path = QTransform(-1, 0, 0, 1, kSignSide, 0).map(path);
+    return path;
+}
+
+QPixmap DrawSign(const QPainterPath& sign, const QColor& colour, qreal pixelRatio)
+{
+    QPixmap pixmap(QSize(kSignSide, kSignSide) * pixelRatio);
+    pixmap.setDevicePixelRatio(pixelRatio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
-    QPainterPath triangle;
-    triangle.moveTo(2, 10);
-    triangle.lineTo(8, 3);
-    triangle.lineTo(14, 10);
-    triangle.closeSubpath();
-    painter.drawPath(triangle);
-    painter.drawRect(2, 12, 12, 2);
+    painter.drawPath(sign);
     return pixmap;
 }
 
-QIcon DrawEjectIcon(const QPalette& palette)
+// The sign in the button text colour, and greyed for the disabled look.
+QIcon IconFor(TMediaPlayer::Button button, const QWidget& widget)
 {
-    QIcon icon(DrawEjectSign(palette.color(QPalette::Active, QPalette::ButtonText)));
-    icon.addPixmap(DrawEjectSign(palette.color(QPalette::Disabled, QPalette::ButtonText)),
-                   QIcon::Disabled);
+    const QPainterPath sign = SignFor(button);
+    const QPalette& palette = widget.palette();
+    const qreal ratio = widget.devicePixelRatioF();
+    QIcon icon(DrawSign(sign, palette.color(QPalette::Active, QPalette::ButtonText), ratio));
+    icon.addPixmap(DrawSign(sign, palette.color(QPalette::Disabled, QPalette::ButtonText), ratio), QIcon::Disabled);
     return icon;
-}
-
-QIcon IconFor(const ButtonFace& face, const QWidget& widget)
-{
-    const QIcon fallback = face.styleIcon == kDrawnIcon
-        ? DrawEjectIcon(widget.palette())
-        : widget.style()->standardIcon(face.styleIcon, nullptr, &widget);
-    return QIcon::fromTheme(QString::fromLatin1(face.themeIcon), fallback);
 }
 
 int IndexOf(TMediaPlayer::Button button)
@@ -98,7 +125,7 @@ TMediaPlayer::TMediaPlayer(QWidget* parent)
     row->setSpacing(0);
     for (const ButtonFace& face : kFaces) {
         auto* button = new TransportButton(this);
-        button->setIcon(IconFor(face, *this));
+        button->setIcon(IconFor(face.button, *this));
         button->setAccessibleName(QString::fromLatin1(face.name));
         button->setToolTip(QString::fromLatin1(face.toolTip));
         connect(button, &QAbstractButton::clicked, this, [this, kind = face.button] { Press(kind); });

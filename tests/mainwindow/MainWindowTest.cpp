@@ -10,6 +10,7 @@
 #include "tests/support/ErrorBoxCatcher.h"
 
 #include <QAbstractButton>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QHash>
@@ -80,6 +81,27 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Building and showing the window loads no media engine, no image format
+    // plugin and not Qt's SVG library: starting costs what the window needs
+    // and no more. Runs first, before anything else in this process could
+    // have loaded them.
+    void startingLoadsNoMediaEngineNorImagePlugins()
+    {
+        {
+            TForm1 form;
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            form.Timer1Timer(form.Timer1);
+            QCoreApplication::processEvents();
+        }
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        if (!maps.open(QIODevice::ReadOnly))
+            QSKIP("the loaded libraries cannot be listed here");
+        const QByteArray loaded = maps.readAll();
+        for (const char* library : {"/imageformats/", "libQt6Svg", "libgst", "/multimedia/"})
+            QVERIFY2(!loaded.contains(library), library);
+    }
+
     void components_data()
     {
         QTest::addColumn<QString>("name");
