@@ -38,16 +38,17 @@ std::string MessageOf(std::exception_ptr failure)
 }
 
 // The window's stored faces are those of another desktop; these stand in for
-// them where they are not installed. "新細明體" is a Ming (serif) face for
-// Traditional Chinese, so its stand-ins are the installed Ming faces first.
+// them where they are not installed. "新細明體" is a Ming face whose Latin
+// letters are serif, and the window writes only Latin letters in it, so a
+// Latin serif face stands in: it is far lighter to load than a whole Chinese
+// face. The full-width colons come from the system's fallback face for Chinese
+// characters.
 void SubstituteMissingFaces()
 {
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
-                                QStringLiteral("AR PL UMing TW")});
+                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
     QFont::insertSubstitutions(QString::fromUtf8("新細明體"),
-                               {QStringLiteral("AR PL UMing TW"), QStringLiteral("AR PL UMing TW MBE"),
-                                QStringLiteral("Noto Serif CJK TC"), QStringLiteral("DejaVu Sans")});
+                               {QStringLiteral("DejaVu Serif"), QStringLiteral("Liberation Serif")});
 }
 
 // Reads a PNG as PNG only. Left to find out the format itself, Qt would first

@@ -37,7 +37,7 @@ foreach(package libqt6widgets6 libqt6gui6 libqt6core6 libc6
                 gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-dejavu-core)
   expect_relation(Depends "${depends}" ${package})
 endforeach()
-foreach(package gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav fonts-arphic-uming)
+foreach(package gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav fonts-droid-fallback)
   expect_relation(Recommends "${recommends}" ${package})
 endforeach()
 
