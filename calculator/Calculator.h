@@ -8,6 +8,7 @@
 #include "calculator/CalculatorView.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 enum class Key : std::uint8_t {
@@ -22,6 +23,31 @@ enum class Key : std::uint8_t {
 constexpr bool IsOperatorKey(Key key)
 {
     return key == Key::Add || key == Key::Subtract || key == Key::Multiply || key == Key::Divide;
+}
+
+// The digits and the point: the keys that build a number.
+constexpr bool IsEntryKey(Key key)
+{
+    return key <= Key::Point;
+}
+
+// The key whose caption is `caption`: "0" to "9", ".", "+", "-", "*", "/",
+// "=" or "C"; nothing for any other character.
+constexpr std::optional<Key> KeyForCaption(char caption)
+{
+    switch (caption) {
+    case '.': return Key::Point;
+    case '+': return Key::Add;
+    case '-': return Key::Subtract;
+    case '*': return Key::Multiply;
+    case '/': return Key::Divide;
+    case '=': return Key::Equals;
+    case 'C': return Key::Clear;
+    default: break;
+    }
+    if (caption >= '0' && caption <= '9')
+        return static_cast<Key>(static_cast<int>(Key::Digit0) + (caption - '0'));
+    return std::nullopt;
 }
 
 // The operation waiting for its second operand, stored as the character code

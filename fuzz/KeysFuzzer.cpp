@@ -53,18 +53,8 @@ void Require(bool condition)
 
 Key KeyFor(std::uint8_t byte)
 {
-    switch (byte) {
-    case '.': return Key::Point;
-    case '+': return Key::Add;
-    case '-': return Key::Subtract;
-    case '*': return Key::Multiply;
-    case '/': return Key::Divide;
-    case '=': return Key::Equals;
-    case 'C': return Key::Clear;
-    default: break;
-    }
-    if (byte >= '0' && byte <= '9')
-        return static_cast<Key>(static_cast<int>(Key::Digit0) + (byte - '0'));
+    if (const std::optional<Key> key = KeyForCaption(static_cast<char>(byte)))
+        return *key;
     return static_cast<Key>(byte % 17);
 }
 

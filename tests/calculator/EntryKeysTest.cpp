@@ -21,15 +21,6 @@ struct EntryCase {
     int pointEntered;
 };
 
-Key KeyFor(char c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<Key>(static_cast<int>(Key::Digit0) + (c - '0'));
-    if (c == '.')
-        return Key::Point;
-    return Key::Clear;
-}
-
 class EntryKeys : public ::testing::TestWithParam<EntryCase> {};
 
 TEST_P(EntryKeys, BuildTheDisplay)
@@ -38,7 +29,7 @@ TEST_P(EntryKeys, BuildTheDisplay)
     RecordingView view;
     Calculator calculator(view);
     for (const char* k = c.keys; *k; ++k)
-        calculator.Press(KeyFor(*k));
+        calculator.Press(KeyForCaption(*k).value());
 
     EXPECT_EQ(calculator.Display(), c.display);
     EXPECT_EQ(view.display, c.display) << "the view must show what the engine holds";

@@ -18,21 +18,6 @@ namespace {
 
 using RowPrinting::PrintTo;
 
-// One character per key: digits, ".", "+", "-", "*", "/", "=" and "C".
-Key KeyFor(char c)
-{
-    switch (c) {
-    case '.': return Key::Point;
-    case '+': return Key::Add;
-    case '-': return Key::Subtract;
-    case '*': return Key::Multiply;
-    case '/': return Key::Divide;
-    case '=': return Key::Equals;
-    case 'C': return Key::Clear;
-    default: return static_cast<Key>(static_cast<int>(Key::Digit0) + (c - '0'));
-    }
-}
-
 // Presses the keys as the window delivers them (a disabled operator key
 // delivers nothing) and collects the reported failures as
 // "index:message|index:message", or "-" when none.
@@ -40,7 +25,7 @@ std::string PressAll(Calculator& calculator, const std::string& keys)
 {
     std::string failures;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        const Key key = KeyFor(keys[i]);
+        const Key key = KeyForCaption(keys[i]).value();
         if (IsOperatorKey(key) && !calculator.OperatorKeysEnabled())
             continue;
         try {

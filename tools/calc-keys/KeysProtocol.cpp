@@ -26,33 +26,23 @@ struct SilentView final : CalculatorView {
     void EnableOperatorKeys(bool) override {}
 };
 
-std::optional<Key> KeyForSymbol(std::string_view token)
-{
-    if (token == "+") return Key::Add;
-    if (token == "-") return Key::Subtract;
-    if (token == "*") return Key::Multiply;
-    if (token == "/") return Key::Divide;
-    if (token == "=") return Key::Equals;
-    if (token == "C") return Key::Clear;
-    return std::nullopt;
-}
-
 // "12.5" is the keys 1, 2, ., 5; "+" is one key. Nothing for an unknown token.
 bool AppendKeys(std::string_view token, std::vector<Key>& keys)
 {
-    if (const std::optional<Key> key = KeyForSymbol(token)) {
-        keys.push_back(*key);
-        return true;
+    if (token.size() == 1) {
+        const std::optional<Key> key = KeyForCaption(token.front());
+        if (key && !IsEntryKey(*key)) {
+            keys.push_back(*key);
+            return true;
+        }
     }
     if (token.empty())
         return false;
     for (const char c : token) {
-        if (c == '.')
-            keys.push_back(Key::Point);
-        else if (c >= '0' && c <= '9')
-            keys.push_back(static_cast<Key>(static_cast<int>(Key::Digit0) + (c - '0')));
-        else
+        const std::optional<Key> key = KeyForCaption(c);
+        if (!key || !IsEntryKey(*key))
             return false;
+        keys.push_back(*key);
     }
     return true;
 }
