@@ -10,6 +10,7 @@
 #include "tests/support/ErrorBoxCatcher.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -351,9 +352,10 @@ private slots:
         QCOMPARE(form.Edit1->text(), QStringLiteral("2.5"));
     }
 
-    // "Open File" through the window and its real dialog: a file the engine
-    // cannot open gives one box with the engine's words and leaves nothing
-    // open, the clock ticks on, and a good file opens afterwards.
+    // "Open File" through the window and its real dialog, behind which the
+    // clock ticks on: a file the engine cannot open gives one box with the
+    // engine's words and leaves nothing open, and a good file opens
+    // afterwards.
     void openFileFailsClearlyThenAGoodFileOpens()
     {
         QTemporaryDir folder;
@@ -367,13 +369,26 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
+        // The dialog is answered once the clock has ticked behind it (or,
+        // should it never tick, after a second, failing the check below).
         QString answer;
+        int ticksAtShowing = -1;
+        QElapsedTimer shown;
+        bool tickedBehindTheDialog = false;
         QTimer answering;
         connect(&answering, &QTimer::timeout, &answering, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
             if (!name || answer.isEmpty())
                 return;
+            if (ticksAtShowing < 0) {
+                ticksAtShowing = ticks;
+                shown.start();
+            }
+            tickedBehindTheDialog = ticks > ticksAtShowing + 2;
+            if (!tickedBehindTheDialog && shown.elapsed() < 1000)
+                return;
+            ticksAtShowing = -1;
             QCOMPARE(name->text(), QStringLiteral("0"));
             name->setText(answer);
             answer.clear();
@@ -384,6 +399,7 @@ private slots:
         ErrorBoxCatcher catcher;
         answer = missing;
         QTest::mouseClick(form.btnStart, Qt::LeftButton);
+        QVERIFY(tickedBehindTheDialog);
         QCOMPARE(catcher.Boxes().size(), size_t(1));
         QVERIFY2(catcher.Boxes().front().text.contains(QStringLiteral("missing.wav")) ||
                      catcher.Boxes().front().text.contains(QStringLiteral("not found")),
