@@ -108,12 +108,6 @@ void TApplication::HandleException(std::exception_ptr failure)
 {
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
-    ResetFloatEnvironment();
-    ShowErrorBox(title_, MessageOf(failure));
-}
-
-void TApplication::ShowException(const std::exception& failure)
-{
     ShowErrorBox(title_, MessageOf(failure));
 }
 

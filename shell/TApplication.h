@@ -58,11 +58,6 @@ public:
         return 0;
     }
 
-    // Shows the exception currently being handled, or `failure`, in the error
-    // box, after releasing any mouse grab and resetting the floating-point
-    // environment.
-    void HandleException(std::exception_ptr failure);
-    void ShowException(const std::exception& failure);
 
     // The caption of every error box: derived from the program file's name.
     const QString& Title() const { return title_; }
@@ -85,6 +80,9 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:
+    // Shows `failure` in the error box after releasing any mouse grab.
+    void HandleException(std::exception_ptr failure);
+
 
     QString title_;
     std::unique_ptr<QWidget> mainForm_;

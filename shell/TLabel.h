@@ -17,7 +17,6 @@ public:
     bool AutoSize() const { return autoSize_; }
     void setAutoSize(bool autoSize);
 
-    QString Caption() const { return text(); }
     void SetCaption(const QString& caption);
 
     // Fits an auto-sized label to its text in its current font; the form calls
