@@ -82,8 +82,8 @@ public:
     void PressEquals();
     void PressClear();
 
-    // The decimal separator used to read and write numbers (the point key
-    // always types "."). One character, "." unless the locale says otherwise.
+    // The decimal separator: the point key types it, and display text is read
+    // and written with it. One character, "." unless the locale says otherwise.
     void SetDecimalSeparator(char separator) { separator_ = separator; }
     char DecimalSeparator() const { return separator_; }
 

@@ -22,11 +22,13 @@ void Calculator::PressDigit(int digit)
     SetDisplay(std::move(text));
 }
 
-// The point is accepted once until "C": "1", ".", ".", "5" gives "1.5". It is
-// appended to whatever the display shows, so a result "0.25" becomes "0.25.",
-// which the next conversion rejects. The flag is set before the display is
-// touched: should the append fail (out of memory), the point still counts as
-// typed and the display is unchanged.
+// The point key types the decimal separator in force, the one the display is
+// read and written with: "1", ".", "5" gives "1,5" under a comma, which reads
+// back as one and a half. It is accepted once until "C": "1", ".", ".", "5"
+// gives "1.5". It is appended to whatever the display shows, so a result
+// "0.25" becomes "0.25.", which the next conversion rejects. The flag is set
+// before the display is touched: should the append fail (out of memory), the
+// point still counts as typed and the display is unchanged.
 void Calculator::PressPoint()
 {
     if (PointEntered_ != 0)
@@ -34,6 +36,6 @@ void Calculator::PressPoint()
     PointEntered_ = 1;
     std::string text;
     text.reserve(display_.size() + 1);
-    text.append(display_).push_back('.');
+    text.append(display_).push_back(separator_);
     SetDisplay(std::move(text));
 }

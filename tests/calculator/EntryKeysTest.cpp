@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -16,28 +18,10 @@ using RowPrinting::PrintTo;
 
 struct EntryCase {
     const char* name;
-    const char* keys;  // one character per key: digits, "." and "C"
-    const char* display;
+    const char* keys;     // one character per key: digits, "." and "C"
+    const char* display;  // as shown under the separator "."
     int pointEntered;
 };
-
-class EntryKeys : public ::testing::TestWithParam<EntryCase> {};
-
-TEST_P(EntryKeys, BuildTheDisplay)
-{
-    const EntryCase& c = GetParam();
-    RecordingView view;
-    Calculator calculator(view);
-    for (const char* k = c.keys; *k; ++k)
-        calculator.Press(KeyForCaption(*k).value());
-
-    EXPECT_EQ(calculator.Display(), c.display);
-    EXPECT_EQ(view.display, c.display) << "the view must show what the engine holds";
-    EXPECT_EQ(calculator.PointEntered(), c.pointEntered);
-    EXPECT_EQ(calculator.PendingOp(), PendingOperation::None);
-    EXPECT_TRUE(calculator.OperatorKeysEnabled());
-    EXPECT_EQ(calculator.FirstOperand(), 0.0f);
-}
 
 const EntryCase kEntryCases[] = {
     {"StartShowsZero", "", "0", 0},
@@ -55,7 +39,37 @@ const EntryCase kEntryCases[] = {
      "1000000000000000000000000000000000000000", 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, EntryKeys, ::testing::ValuesIn(kEntryCases), RowName());
+// Every row under the separators of the usual locales and an unusual one: the
+// point key types the separator in force.
+const char kSeparators[] = {'.', ',', '\''};
+
+class EntryKeys : public ::testing::TestWithParam<std::tuple<EntryCase, char>> {};
+
+TEST_P(EntryKeys, BuildTheDisplay)
+{
+    const auto& [c, separator] = GetParam();
+    RecordingView view;
+    Calculator calculator(view);
+    calculator.SetDecimalSeparator(separator);
+    for (const char* k = c.keys; *k; ++k)
+        calculator.Press(KeyForCaption(*k).value());
+
+    std::string display = c.display;
+    std::replace(display.begin(), display.end(), '.', separator);
+    EXPECT_EQ(calculator.Display(), display);
+    EXPECT_EQ(view.display, display) << "the view must show what the engine holds";
+    EXPECT_EQ(calculator.PointEntered(), c.pointEntered);
+    EXPECT_EQ(calculator.PendingOp(), PendingOperation::None);
+    EXPECT_TRUE(calculator.OperatorKeysEnabled());
+    EXPECT_EQ(calculator.FirstOperand(), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EntryKeys, ::testing::Combine(::testing::ValuesIn(kEntryCases), ::testing::ValuesIn(kSeparators)),
+                         [](const ::testing::TestParamInfo<std::tuple<EntryCase, char>>& row) {
+                             const char separator = std::get<1>(row.param);
+                             return std::string(std::get<0>(row.param).name) +
+                                    (separator == '.' ? "" : separator == ',' ? "_Comma" : "_Apostrophe");
+                         });
 
 TEST(EntryKeysLong, TenThousandDigitsAreNotCut)
 {

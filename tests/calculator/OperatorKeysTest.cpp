@@ -112,8 +112,15 @@ const KeyCase kKeyCases[] = {
      "5:'0.25.' is not a valid floating point value"},
     {"EqualsOnOperandBeyondExtendedRange", "1+" + kTooLongOperand + "=", kTooLongOperand, "+", true, 0, Add, 0x3f800000,
      false, "4936:'" + kTooLongOperand + "' is not a valid floating point value"},
-    {"TypedPointUnderCommaSeparator", "1.5+", "1.5", "", true, 1, None, 0x00000000, false,
-     "3:'1.5' is not a valid floating point value", ','},
+
+    // The point key types the separator in force, so typed fractions read
+    // back under any separator; a second separator still makes no number.
+    {"PointKeyTypesComma", "1.5+1=", "2,5", "", true, 1, None, 0x3fc00000, false, "-", ','},
+    {"FractionTimesFourUnderComma", "0.25*4=", "1", "", true, 1, None, 0x3e800000, false, "-", ','},
+    {"PointKeyTypesApostrophe", "1.5+1=", "2'5", "", true, 1, None, 0x3fc00000, false, "-", '\''},
+    {"FractionOperandUnderApostrophe", "3/0.5=", "6", "", true, 1, None, 0x40400000, false, "-", '\''},
+    {"SecondCommaMakesNoNumber", "5/2=.+", "2,5,", "", true, 1, None, 0x40a00000, false,
+     "5:'2,5,' is not a valid floating point value", ','},
 
     // Overflow at "=".
     {"ResultBeyondExtendedRange", "300000000000000000000000000000000000000*" + kHugeOperand + "=", kHugeOperand, "*", true,
@@ -136,8 +143,6 @@ const KeyCase kKeyCases[] = {
      "43:Floating point overflow"},
     {"OperatorKeyWorksAfterReport", kFortyDigits + "+C5++1=", "6", "", true, 0, None, 0x40a00000, false,
      "43:Floating point overflow"},
-    {"OverflowReportedBeforeTextIsExamined", kFortyDigits + "+C.++", "0.", "", true, 1, None, 0x00000000, false,
-     "43:Floating point overflow|44:'0.' is not a valid floating point value", ','},
 };
 
 class OperatorKeySequences : public ::testing::TestWithParam<KeyCase> {};
@@ -164,6 +169,23 @@ TEST_P(OperatorKeySequences, LeaveTheExpectedState)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OperatorKeySequences, ::testing::ValuesIn(kKeyCases), RowName());
+
+// An operator key reports an outstanding overflow before it looks at the
+// display. A display that is no number under the separator in force needs a
+// change of locale after the point was typed: "0." is no number under ",".
+TEST(OperatorKeyFailures, ReportOutstandingOverflowBeforeTheText)
+{
+    RecordingView view;
+    Calculator calculator(view);
+    EXPECT_EQ(PressAll(calculator, kFortyDigits + "+C."), "-");
+    calculator.SetDecimalSeparator(',');
+
+    EXPECT_EQ(PressAll(calculator, "++"), "0:Floating point overflow|1:'0.' is not a valid floating point value");
+    EXPECT_EQ(calculator.Display(), "0.");
+    EXPECT_EQ(calculator.PendingOp(), None);
+    EXPECT_TRUE(calculator.OperatorKeysEnabled());
+    EXPECT_FALSE(calculator.OverflowOutstanding());
+}
 
 // Whatever the control word when a key fails, the engine's is in force once
 // the failure is reported.

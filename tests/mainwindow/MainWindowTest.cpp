@@ -332,8 +332,8 @@ private slots:
         QCOMPARE(catcher.Boxes().size(), size_t(1));
     }
 
-    // The decimal separator follows the locale when Qt announces a change;
-    // the point key still types ".".
+    // The decimal separator follows the locale when Qt announces a change,
+    // and the point key types it.
     void separatorFollowsTheLocale()
     {
         TForm1 form;
@@ -344,7 +344,7 @@ private slots:
         ClickKeys(form, QStringLiteral("5/2="));
         QCOMPARE(form.Edit1->text(), QStringLiteral("2,5"));
         ClickKeys(form, QStringLiteral("C.5"));
-        QCOMPARE(form.Edit1->text(), QStringLiteral("0.5"));
+        QCOMPARE(form.Edit1->text(), QStringLiteral("0,5"));
 
         QLocale::setDefault(saved);
         QApplication::sendEvent(&form, &change);
