@@ -75,7 +75,7 @@ void CheckInvariants(const Calculator& calculator, const RecordingView& view, ch
     const std::string& display = calculator.Display();
     Require(!display.empty());
     for (const char c : display)
-        Require((c >= '0' && c <= '9') || c == '.' || c == separator || c == 'E' || c == '-');
+        Require((c >= '0' && c <= '9') || c == separator || c == 'E' || c == '-');
     Require(view.display == display);
     Require(view.indicator == calculator.Indicator());
     Require(view.operatorKeysEnabled == calculator.OperatorKeysEnabled());
