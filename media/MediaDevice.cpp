@@ -9,6 +9,7 @@
 #include <QMediaPlayer>
 #include <QTimer>
 #include <QUrl>
+#include <QVideoSink>
 
 #include <algorithm>
 #include <chrono>
@@ -53,6 +54,7 @@ void RunFor(QEventLoop& loop, std::chrono::milliseconds bound)
 MediaDevice::MediaDevice(QWidget* owner)
     : QObject(owner),
       owner_(owner),
+      videoSink_(std::make_unique<QVideoSink>()),
       audioOutput_(std::make_unique<QAudioOutput>(this)),
       player_(std::make_unique<QMediaPlayer>(this))
 {
@@ -132,9 +134,9 @@ void MediaDevice::WaitUntilLoaded(const QString& fileName)
 
 void MediaDevice::AttachVideoWindow(const QString& fileName)
 {
-    videoWindow_ = std::make_unique<VideoWindow>(owner_);
+    videoWindow_ = std::make_unique<VideoWindow>(owner_, *videoSink_);
     videoWindow_->setWindowTitle(QFileInfo(fileName).fileName());
-    player_->setVideoSink(videoWindow_->Sink());
+    player_->setVideoSink(videoSink_.get());
 }
 
 void MediaDevice::ShowVideoWindowIfNeeded()
@@ -143,7 +145,6 @@ void MediaDevice::ShowVideoWindowIfNeeded()
         videoWindow_->show();
         return;
     }
-    player_->setVideoSink(nullptr);
     videoWindow_.reset();
 }
 

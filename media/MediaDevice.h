@@ -11,6 +11,7 @@
 
 class QAudioOutput;
 class QMediaPlayer;
+class QVideoSink;
 class VideoWindow;
 class QWidget;
 
@@ -54,13 +55,17 @@ private:
     void WaitForEndReport();
     // The video sink is in place before the file loads: Qt's GStreamer
     // output starts on the GUI thread, and started later it would block that
-    // thread for a second at the first seek. A file without video drops it.
+    // thread for a second at the first seek. It stays for a file without
+    // video too, which only drops the window: taking the sink away from a
+    // loaded file makes the engine end a stream whose length it can only
+    // estimate (a constant-rate MP3) as soon as it starts playing.
     void AttachVideoWindow(const QString& fileName);
     void ShowVideoWindowIfNeeded();
 
     QWidget* owner_;
     // Declared before the player so that the player, which renders into
     // them, is destroyed first.
+    std::unique_ptr<QVideoSink> videoSink_;
     std::unique_ptr<VideoWindow> videoWindow_;
     std::unique_ptr<QAudioOutput> audioOutput_;
     std::unique_ptr<QMediaPlayer> player_;

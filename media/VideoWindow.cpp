@@ -10,11 +10,11 @@ constexpr QSize kFirstSize{320, 240};
 
 } // namespace
 
-VideoWindow::VideoWindow(QWidget* owner) : QWidget(owner, Qt::Window)
+VideoWindow::VideoWindow(QWidget* owner, QVideoSink& sink) : QWidget(owner, Qt::Window)
 {
     resize(kFirstSize);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(&sink_, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+    connect(&sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
         picture_ = frame.toImage();
         update();
     });

@@ -94,3 +94,17 @@ QString WriteFile(const QString& path, const QByteArray& bytes)
         qFatal("cannot write the fixture %s", qPrintable(path));
     return path;
 }
+
+QByteArray SilentMp3(int frames)
+{
+    // Frame header: sync, MPEG-1, Layer III, no CRC; 128 kbit/s, 44.1 kHz,
+    // no padding; joint stereo. A frame is 144 * 128000 / 44100 = 417 bytes.
+    // All-zero side information and main data decode as silence.
+    constexpr int kFrameBytes = 417;
+    QByteArray frame(kFrameBytes, '\0');
+    frame[0] = '\xFF';
+    frame[1] = '\xFB';
+    frame[2] = '\x90';
+    frame[3] = '\x64';
+    return frame.repeated(frames);
+}

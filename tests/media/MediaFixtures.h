@@ -13,6 +13,12 @@ QByteArray ToneWav(int milliseconds);
 // last 1,000 ms. With an index, so that the engine can seek in it.
 QByteArray PictureAvi(int frames);
 
+// frames MPEG-1 Layer III frames of silence, 44.1 kHz stereo at a constant
+// 128 kbit/s, with no header that states the length (as most encoders write
+// constant-rate files): each frame lasts 1152 / 44100 s, so 40 frames are
+// about 1,045 ms, which the engine can only estimate from the bit rate.
+QByteArray SilentMp3(int frames);
+
 // Writes bytes to path and returns path. A fixture that cannot be written
 // ends the test program (qFatal).
 QString WriteFile(const QString& path, const QByteArray& bytes);

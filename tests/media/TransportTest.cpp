@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QAudioOutput>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMediaPlayer>
 #include <QPointer>
@@ -51,6 +52,7 @@ private:
     QString longTone_;   // does not end while a test clicks
     QString shortTone_;  // ends soon after Play
     QString pictures_;
+    QString mp3_;  // compressed, its length only estimated by the engine
 
     void OpenFile(TMediaPlayer& bar, const QString& path)
     {
@@ -65,6 +67,7 @@ private slots:
         longTone_ = WriteFile(dir_.filePath("long.wav"), ToneWav(3000));
         shortTone_ = WriteFile(dir_.filePath("short.wav"), ToneWav(300));
         pictures_ = WriteFile(dir_.filePath("pictures.avi"), PictureAvi(10));
+        mp3_ = WriteFile(dir_.filePath("silence.mp3"), SilentMp3(40));
     }
 
     void nothingUsableBeforeAFileAndNoEngineMade()
@@ -168,6 +171,21 @@ private slots:
         QCOMPARE(bar.State(), PlayState::Playing);
         QVERIFY(bar.Position() < bar.Length());
         QTRY_COMPARE(bar.State(), PlayState::Stopped);
+    }
+
+    // A constant-rate MP3 has no stated length: the engine learns it while
+    // playing. It plays for its whole length, not for a moment.
+    void compressedAudioPlaysForItsLength()
+    {
+        TMediaPlayer bar;
+        OpenFile(bar, mp3_);
+        QElapsedTimer playing;
+        bar.Play();
+        playing.start();
+        QCOMPARE(bar.State(), PlayState::Playing);
+        QTRY_COMPARE_WITH_TIMEOUT(bar.State(), PlayState::Stopped, 5000);
+        QVERIFY2(playing.elapsed() >= 800, qPrintable(QString::number(playing.elapsed())));
+        QVERIFY(bar.Length() > 900);
     }
 
     void stopThenPlayContinuesFromThere()
