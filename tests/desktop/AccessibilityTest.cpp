@@ -146,6 +146,8 @@ private slots:
         QFETCH(QString, description);
         QFETCH(QString, newText);
         TForm1 form;
+        // The clock would put the time into its labels at its first tick.
+        form.Timer1->stop();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto* widget = form.findChild<TLabel*>(label);
