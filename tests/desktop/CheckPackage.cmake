@@ -1,7 +1,7 @@
 # Builds the Debian package of the build with CPack into a scratch folder and
 # checks what apt would see: the files it installs, and that its Depends come
 # from the program's libraries (dpkg-shlibdeps) as well as naming, with
-# Recommends, the media plugins and faces loaded at run time.
+# Recommends, the media plugins, faces and Wayland platform loaded at run time.
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DAPP_ID=... -DCPACK=... -DDPKG_DEB=... -P CheckPackage.cmake
 
@@ -37,7 +37,7 @@ foreach(package libqt6widgets6 libqt6gui6 libqt6core6 libc6
                 gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-dejavu-core)
   expect_relation(Depends "${depends}" ${package})
 endforeach()
-foreach(package gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav fonts-droid-fallback)
+foreach(package gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav fonts-droid-fallback qt6-wayland)
   expect_relation(Recommends "${recommends}" ${package})
 endforeach()
 
