@@ -1,7 +1,8 @@
 # Builds the Debian package of the build with CPack into a scratch folder and
 # checks what apt would see: the files it installs, and that its Depends come
-# from the program's libraries (dpkg-shlibdeps) as well as naming, with
-# Recommends, the media plugins, faces and Wayland platform loaded at run time.
+# from the program's libraries (dpkg-shlibdeps) as well as naming the media
+# plugins and faces loaded at run time, and that it recommends the Wayland
+# platform and suggests the other plugin sets.
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DAPP_ID=... -DCPACK=... -DDPKG_DEB=... -P CheckPackage.cmake
 
@@ -33,12 +34,14 @@ field(Recommends recommends)
 if(NOT name STREQUAL "desktrio")
   message(FATAL_ERROR "package name is '${name}'")
 endif()
-foreach(package libqt6widgets6 libqt6gui6 libqt6core6 libc6
-                gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-dejavu-core)
+foreach(package libqt6widgets6 libqt6gui6 libqt6core6 libc6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+                gstreamer1.0-libav fonts-dejavu-core fonts-droid-fallback)
   expect_relation(Depends "${depends}" ${package})
 endforeach()
-foreach(package gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav fonts-droid-fallback qt6-wayland)
-  expect_relation(Recommends "${recommends}" ${package})
+expect_relation(Recommends "${recommends}" qt6-wayland)
+field(Suggests suggests)
+foreach(package gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly)
+  expect_relation(Suggests "${suggests}" ${package})
 endforeach()
 
 execute_process(COMMAND ${DPKG_DEB} --contents ${packages} OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
