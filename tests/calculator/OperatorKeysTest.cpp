@@ -165,8 +165,9 @@ TEST_P(OperatorKeySequences, LeaveTheExpectedState)
 
 INSTANTIATE_TEST_SUITE_P(Table, OperatorKeySequences, ::testing::ValuesIn(kKeyCases), RowName());
 
-// Whatever the control word when a key fails, the engine's is in force once
-// the failure is reported.
+#if defined(__x86_64__) || defined(__i386__)
+// Whatever the x87 control word when a key fails, the engine's is in force
+// once the failure is reported.
 TEST(OperatorKeyFailures, LeaveTheEngineEnvironment)
 {
     // 53-bit significand, rounding toward +infinity.
@@ -193,5 +194,6 @@ TEST(OperatorKeyFailures, LeaveTheEngineEnvironment)
         ResetFloatEnvironment();
     }
 }
+#endif
 
 }  // namespace
