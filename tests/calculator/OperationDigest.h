@@ -15,7 +15,7 @@
 // The x87's digest of OperationDigest(unit, kDigestSeed, kDigestRounds).
 inline constexpr std::uint64_t kDigestSeed = 20261215;
 inline constexpr int kDigestRounds = 20000;
-inline constexpr std::uint64_t kX87OperationDigest = 0x8cd345343da48f21;
+inline constexpr std::uint64_t kX87OperationDigest = 0xaf88415b33d8150c;
 
 enum class BinaryOperation { Add, Subtract, Multiply, Divide };
 

@@ -21,14 +21,30 @@ public:
     std::uint64_t Bits() { return random_(); }
     std::uint64_t Below(std::uint64_t bound) { return random_() % bound; }
 
+    // Each random draw is a statement of its own: the order in which a
+    // compiler evaluates function arguments differs between CPUs.
     Extended80 Any()
     {
-        switch (Below(16)) {
-        case 0: return Raw(Bits(), Bits());
-        case 1: return Normal(0x3FFF - static_cast<int>(Below(4)) + static_cast<int>(Below(4)));  // near 1
+        const std::uint64_t kind = Below(16);
+        switch (kind) {
+        case 0: {
+            const std::uint64_t high = Bits();
+            return Raw(high, Bits());
+        }
+        case 1: {
+            const int up = static_cast<int>(Below(4));
+            return Normal(0x3FFF - static_cast<int>(Below(4)) + up);  // near 1
+        }
         case 2: return Normal(0x7FFE - static_cast<int>(Below(4)));  // near overflow
-        case 3: return Raw(AnySign() | Below(4), Significand());  // denormal edge, pseudo-denormals too
-        case 4: return Raw(AnySign(), Bits() >> Below(64));  // denormals of any size
+        case 3: {
+            const std::uint64_t high = AnySign() | Below(4);
+            return Raw(high, Significand());  // denormal edge, pseudo-denormals too
+        }
+        case 4: {
+            const std::uint64_t sign = AnySign();
+            const std::uint64_t bits = Bits();
+            return Raw(sign, bits >> Below(64));  // denormals of any size
+        }
         case 5: return Raw(AnySign(), 0);  // zeros
         case 6: return Raw(AnySign() | 0x7FFF, Extended80::kIntegerBit);  // infinities
         case 7: return NaN();
@@ -39,7 +55,7 @@ public:
         case 12: return Normal(1 + static_cast<int>(Below(70)));  // underflow of sums
         case 13: return Normal(0x3FFF + 8192 - static_cast<int>(Below(200)));  // products near overflow
         case 14: return Normal(0x3FFF - 8192 + static_cast<int>(Below(200)));  // products near underflow
-        default: return Extended80::FromInteger(static_cast<std::int64_t>(Bits()) >> Below(64));
+        default: return Extended80::FromInteger(Integer());
         }
     }
 
@@ -47,7 +63,8 @@ public:
     Extended80 Second(const Extended80& first)
     {
         const int exponent = first.BiasedExponent();
-        switch (Below(12)) {
+        const std::uint64_t kind = Below(12);
+        switch (kind) {
         case 0: return first;
         case 1: return first.Negated();
         case 2: return Raw(first.signAndExponent, first.significand + Below(3) - 1);  // next to it
@@ -60,8 +77,15 @@ public:
             return Raw(AnySign() | static_cast<std::uint64_t>(Clamp(exponent - shift)), significand);
         }
         case 5: return Few(Clamp(exponent + static_cast<int>(Below(9)) - 4));
-        case 6: return Raw(AnySign() | static_cast<std::uint64_t>(Clamp(0x7FFE - exponent + 0x3FFF)), Significand());
-        case 7: return Raw(AnySign() | static_cast<std::uint64_t>(Clamp(exponent - 0x3FFF + static_cast<int>(Below(5)))), Significand());
+        case 6: {
+            const std::uint64_t high = AnySign() | static_cast<std::uint64_t>(Clamp(0x7FFE - exponent + 0x3FFF));
+            return Raw(high, Significand());
+        }
+        case 7: {
+            const std::uint64_t sign = AnySign();
+            const std::uint64_t high = sign | static_cast<std::uint64_t>(Clamp(exponent - 0x3FFF + static_cast<int>(Below(5))));
+            return Raw(high, Significand());
+        }
         case 8: return NaN(first);
         default: return Any();
         }
@@ -71,18 +95,32 @@ public:
     // single overflow and denormal edges, and everything else.
     Extended80 ForSingle()
     {
-        switch (Below(6)) {
+        const std::uint64_t kind = Below(6);
+        switch (kind) {
         case 0: {
-            const std::uint64_t tie = (Significand() & ~((std::uint64_t{1} << 40) - 1)) | (std::uint64_t{1} << 39);
-            return Raw(AnySign() | static_cast<std::uint64_t>(0x3F80 + Below(0x100)), tie | (Below(2) == 0 ? 0 : Below(8)));
+            const std::uint64_t top = Significand() & ~((std::uint64_t{1} << 40) - 1);
+            const std::uint64_t high = AnySign() | static_cast<std::uint64_t>(0x3F80 + Below(0x100));
+            const std::uint64_t below = Below(2) == 0 ? 0 : Below(8);
+            return Raw(high, top | (std::uint64_t{1} << 39) | below);
         }
-        case 1: return Raw(AnySign() | static_cast<std::uint64_t>(0x407E - 2 + Below(4)), Significand() | (Bits() >> 20 << 20));
-        case 2: return Raw(AnySign() | static_cast<std::uint64_t>(0x3F81 - 28 + Below(30)), Significand());
+        case 1: {
+            const std::uint64_t high = AnySign() | static_cast<std::uint64_t>(0x407E - 2 + Below(4));
+            const std::uint64_t significand = Significand();
+            return Raw(high, significand | (Bits() >> 20 << 20));
+        }
+        case 2: {
+            const std::uint64_t high = AnySign() | static_cast<std::uint64_t>(0x3F81 - 28 + Below(30));
+            return Raw(high, Significand());
+        }
         default: return Any();
         }
     }
 
-    std::int64_t Integer() { return static_cast<std::int64_t>(Bits()) >> Below(64); }
+    std::int64_t Integer()
+    {
+        const auto bits = static_cast<std::int64_t>(Bits());
+        return bits >> Below(64);
+    }
 
     float Single()
     {
@@ -117,14 +155,19 @@ private:
         return bits | Extended80::kIntegerBit;
     }
 
-    Extended80 Normal(int exponent) { return Raw(AnySign() | static_cast<std::uint64_t>(exponent), Significand()); }
+    Extended80 Normal(int exponent)
+    {
+        const std::uint64_t high = AnySign() | static_cast<std::uint64_t>(exponent);
+        return Raw(high, Significand());
+    }
 
     // At most 33 significant bits: products of two have at most 66, so they
     // hit exact ties at the 64th bit.
     Extended80 Few(int exponent)
     {
         const std::uint64_t top = (Bits() >> 31) | (std::uint64_t{1} << 32);
-        return Raw(AnySign() | static_cast<std::uint64_t>(exponent), top << 31);
+        const std::uint64_t high = AnySign() | static_cast<std::uint64_t>(exponent);
+        return Raw(high, top << 31);
     }
 
     Extended80 NaN()
@@ -155,9 +198,12 @@ private:
     Extended80 Refused()
     {
         const std::uint64_t significand = Bits() & Extended80::kFractionMask;
-        if (Below(2) == 0)
-            return Raw(AnySign() | 0x7FFF, Below(2) == 0 ? 0 : significand);
-        return Raw(AnySign() | static_cast<std::uint64_t>(1 + Below(0x7FFE)), significand >> Below(64));
+        if (Below(2) == 0) {
+            const std::uint64_t high = AnySign() | 0x7FFF;
+            return Raw(high, Below(2) == 0 ? 0 : significand);
+        }
+        const std::uint64_t high = AnySign() | static_cast<std::uint64_t>(1 + Below(0x7FFE));
+        return Raw(high, significand >> Below(64));
     }
 
     std::mt19937_64 random_;
