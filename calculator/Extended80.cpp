@@ -44,6 +44,14 @@ Extended80 Zero(bool negative)
 
 // ---- Operand classes of the arithmetic ----
 
+// Normal: biased exponent 1 to 0x7FFE and the leading bit set. Operations on
+// two normal operands go straight to the finite computation.
+bool IsNormal(const Extended80& value)
+{
+    const unsigned exponent = static_cast<unsigned>(value.BiasedExponent());
+    return exponent - 1 < Extended80::kSpecialExponent - 1 && (value.significand & Extended80::kIntegerBit) != 0;
+}
+
 bool IsRefused(const Extended80& value)
 {
     const Extended80::Kind kind = value.Classify();
@@ -219,8 +227,50 @@ Extended80 AddFinite(Unpacked x, Unpacked y, FloatFlags& flags)
     return RoundAndPack(x.negative, exponent, high, low, flags);
 }
 
+// Two finite nonzero values with normalized significands.
+Extended80 MultiplyFinite(const Unpacked& x, const Unpacked& y, FloatFlags& flags)
+{
+    const bool negative = x.negative != y.negative;
+    wide::Wide product = wide::Multiply(x.significand, y.significand);
+    // The product of two significands in [2^63, 2^64) lies in [2^126, 2^128).
+    int exponent = x.exponent + y.exponent - Extended80::kExponentBias + 1;
+    if ((product.high & kHalf) == 0) {
+        product.high = (product.high << 1) | (product.low >> 63);
+        product.low <<= 1;
+        --exponent;
+    }
+    return RoundAndPack(negative, exponent, product.high, product.low, flags);
+}
+
+Extended80 DivideFinite(const Unpacked& x, const Unpacked& y, FloatFlags& flags)
+{
+    const bool negative = x.negative != y.negative;
+    // The quotient of the significands scaled to [2^63, 2^64): x * 2^64 / y
+    // when x < y, x * 2^63 / y otherwise.
+    int exponent = x.exponent - y.exponent + Extended80::kExponentBias;
+    std::uint64_t high = x.significand;
+    std::uint64_t low = 0;
+    if (x.significand >= y.significand) {
+        low = high << 63;
+        high >>= 1;
+    } else {
+        --exponent;
+    }
+    std::uint64_t remainder = 0;
+    const std::uint64_t quotient = wide::Divide(high, low, y.significand, remainder);
+    // What the remainder adds below the quotient: half, above or below half.
+    std::uint64_t below = 0;
+    if (remainder != 0) {
+        const std::uint64_t rest = y.significand - remainder;
+        below = remainder > rest ? kHalf | 1 : remainder == rest ? kHalf : 1;
+    }
+    return RoundAndPack(negative, exponent, quotient, below, flags);
+}
+
 Extended80 AddSigned(Extended80 a, Extended80 b, FloatFlags& flags)
 {
+    if (IsNormal(a) && IsNormal(b))
+        return AddFinite(Unpack(a), Unpack(b), flags);
     if (const std::optional<Extended80> special = SpecialOperands(a, b, flags))
         return *special;
     const Extended80::Kind aKind = a.Classify();
@@ -348,6 +398,8 @@ Extended80 Add(Extended80 a, Extended80 b, FloatFlags& flags)
 Extended80 Subtract(Extended80 a, Extended80 b, FloatFlags& flags)
 {
     // a - b is a + (-b), except that a NaN b keeps its sign.
+    if (IsNormal(b))
+        return AddSigned(a, b.Negated(), flags);
     if (IsNaN(b) || IsRefused(b) || IsNaN(a) || IsRefused(a))
         return AddSigned(a, b, flags);
     return AddSigned(a, b.Negated(), flags);
@@ -355,6 +407,8 @@ Extended80 Subtract(Extended80 a, Extended80 b, FloatFlags& flags)
 
 Extended80 Multiply(Extended80 a, Extended80 b, FloatFlags& flags)
 {
+    if (IsNormal(a) && IsNormal(b))
+        return MultiplyFinite(Unpack(a), Unpack(b), flags);
     if (const std::optional<Extended80> special = SpecialOperands(a, b, flags))
         return *special;
     const bool negative = a.Negative() != b.Negative();
@@ -374,21 +428,13 @@ Extended80 Multiply(Extended80 a, Extended80 b, FloatFlags& flags)
     if (aZero || bZero)
         return Zero(negative);
 
-    const Unpacked x = Normalize(Unpack(a));
-    const Unpacked y = Normalize(Unpack(b));
-    wide::Wide product = wide::Multiply(x.significand, y.significand);
-    // The product of two significands in [2^63, 2^64) lies in [2^126, 2^128).
-    int exponent = x.exponent + y.exponent - Extended80::kExponentBias + 1;
-    if ((product.high & kHalf) == 0) {
-        product.high = (product.high << 1) | (product.low >> 63);
-        product.low <<= 1;
-        --exponent;
-    }
-    return RoundAndPack(negative, exponent, product.high, product.low, flags);
+    return MultiplyFinite(Normalize(Unpack(a)), Normalize(Unpack(b)), flags);
 }
 
 Extended80 Divide(Extended80 dividend, Extended80 divisor, FloatFlags& flags)
 {
+    if (IsNormal(dividend) && IsNormal(divisor))
+        return DivideFinite(Unpack(dividend), Unpack(divisor), flags);
     if (const std::optional<Extended80> special = SpecialOperands(dividend, divisor, flags))
         return *special;
     const bool negative = dividend.Negative() != divisor.Negative();
@@ -411,28 +457,7 @@ Extended80 Divide(Extended80 dividend, Extended80 divisor, FloatFlags& flags)
     if (aZero || bInfinite)
         return Zero(negative);
 
-    const Unpacked x = Normalize(Unpack(dividend));
-    const Unpacked y = Normalize(Unpack(divisor));
-    // The quotient of the significands scaled to [2^63, 2^64): x * 2^64 / y
-    // when x < y, x * 2^63 / y otherwise.
-    int exponent = x.exponent - y.exponent + Extended80::kExponentBias;
-    std::uint64_t high = x.significand;
-    std::uint64_t low = 0;
-    if (x.significand >= y.significand) {
-        low = high << 63;
-        high >>= 1;
-    } else {
-        --exponent;
-    }
-    std::uint64_t remainder = 0;
-    const std::uint64_t quotient = wide::Divide(high, low, y.significand, remainder);
-    // What the remainder adds below the quotient: half, above or below half.
-    std::uint64_t below = 0;
-    if (remainder != 0) {
-        const std::uint64_t rest = y.significand - remainder;
-        below = remainder > rest ? kHalf | 1 : remainder == rest ? kHalf : 1;
-    }
-    return RoundAndPack(negative, exponent, quotient, below, flags);
+    return DivideFinite(Normalize(Unpack(dividend)), Normalize(Unpack(divisor)), flags);
 }
 
 Extended80 Add(Extended80 a, Extended80 b)
