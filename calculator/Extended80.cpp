@@ -10,7 +10,6 @@
 #include "calculator/WideInteger.h"
 
 #include <bit>
-#include <cstring>
 #include <limits>
 #include <utility>
 
