@@ -1,13 +1,15 @@
 // Speed of the number conversions beside the C library's (strtold and
-// snprintf "%.15Lg") on typical calculator texts of up to 20 digits, and of
-// single key presses on a display of 10,000 digits. Prints how many times
-// faster the conversions are than the C library's.
+// snprintf "%.15Lg") on typical calculator texts of up to 20 digits, of
+// single key presses on a display of 10,000 digits, and of the Extended80
+// operations beside the same operations of the x87 (on x86). Prints how many
+// times faster the conversions are than the C library's.
 //
 //   cmake -S . -B build/bench -G Ninja -DDESKTRIO_BUILD_APP=OFF -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/bench --target calculator_bench
 //   build/bench/bench/calculator_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include "calculator/Calculator.h"
+#include "calculator/Extended80.h"
 #include "calculator/FloatEnvironment.h"
 #include "calculator/NumberText.h"
 #include "shell/Exception.h"
@@ -31,14 +33,27 @@ const std::array<const char*, 16> kTexts = {
     "42.125",   "99999999999999999999", "12345678901234567890", "9.999E-5",
 };
 
+constexpr std::array<int, 4> kDivisors = {3, 7, 9, 11};
+
 // What "=" shows: the values of those texts and some quotients.
-std::vector<long double> ShownValues()
+std::vector<Extended80> ShownValues()
+{
+    std::vector<Extended80> values;
+    for (const char* text : kTexts)
+        values.push_back(TextToNumber(text, '.'));
+    for (const int divisor : kDivisors)
+        values.push_back(Divide(Extended80::FromInteger(1), Extended80::FromInteger(divisor)));
+    return values;
+}
+
+// The same values for the C library, read and divided by it.
+std::vector<long double> ShownLongDoubles()
 {
     std::vector<long double> values;
     for (const char* text : kTexts)
-        values.push_back(TextToNumber(text, '.'));
-    for (const long double divisor : {3.0L, 7.0L, 9.0L, 11.0L})
-        values.push_back(1.0L / divisor);
+        values.push_back(std::strtold(text, nullptr));
+    for (const int divisor : kDivisors)
+        values.push_back(1.0L / static_cast<long double>(divisor));
     return values;
 }
 
@@ -66,9 +81,9 @@ BENCHMARK(BM_strtold);
 
 void BM_NumberToText(benchmark::State& state)
 {
-    const std::vector<long double> values = ShownValues();
+    const std::vector<Extended80> values = ShownValues();
     for (auto _ : state) {
-        for (const long double value : values)
+        for (const Extended80& value : values)
             benchmark::DoNotOptimize(NumberToText(value, '.'));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
@@ -77,7 +92,7 @@ BENCHMARK(BM_NumberToText);
 
 void BM_snprintf(benchmark::State& state)
 {
-    const std::vector<long double> values = ShownValues();
+    const std::vector<long double> values = ShownLongDoubles();
     char buffer[32];
     for (auto _ : state) {
         for (const long double value : values) {
@@ -88,6 +103,76 @@ void BM_snprintf(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(values.size()));
 }
 BENCHMARK(BM_snprintf);
+
+// ---- One operation, Extended80 beside the x87 ----
+
+// Operand pairs as the calculator meets them: the shown values with each
+// other, so sums, products and quotients of ordinary numbers.
+template <typename Value, typename Operation>
+void RunOperation(benchmark::State& state, const std::vector<Value>& values, Operation operation)
+{
+    const std::size_t count = values.size();
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < count; ++i)
+            benchmark::DoNotOptimize(operation(values[i], values[count - 1 - i]));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
+}
+
+void BM_Extended80Add(benchmark::State& state)
+{
+    RunOperation(state, ShownValues(), [](Extended80 a, Extended80 b) { return Add(a, b); });
+}
+BENCHMARK(BM_Extended80Add);
+
+void BM_Extended80Multiply(benchmark::State& state)
+{
+    RunOperation(state, ShownValues(), [](Extended80 a, Extended80 b) { return Multiply(a, b); });
+}
+BENCHMARK(BM_Extended80Multiply);
+
+void BM_Extended80Divide(benchmark::State& state)
+{
+    RunOperation(state, ShownValues(), [](Extended80 a, Extended80 b) { return Divide(a, b); });
+}
+BENCHMARK(BM_Extended80Divide);
+
+void BM_Extended80ToSingle(benchmark::State& state)
+{
+    RunOperation(state, ShownValues(), [](Extended80 a, Extended80) {
+        FloatFlags flags;
+        return ToSingle(a, flags);
+    });
+}
+BENCHMARK(BM_Extended80ToSingle);
+
+#if defined(__x86_64__) || defined(__i386__)
+// long double is the x87 format here; each operation loads its operands
+// from memory and stores its result, as the engine's x87 code did.
+void BM_x87Add(benchmark::State& state)
+{
+    RunOperation(state, ShownLongDoubles(), [](long double a, long double b) { return a + b; });
+}
+BENCHMARK(BM_x87Add);
+
+void BM_x87Multiply(benchmark::State& state)
+{
+    RunOperation(state, ShownLongDoubles(), [](long double a, long double b) { return a * b; });
+}
+BENCHMARK(BM_x87Multiply);
+
+void BM_x87Divide(benchmark::State& state)
+{
+    RunOperation(state, ShownLongDoubles(), [](long double a, long double b) { return a / b; });
+}
+BENCHMARK(BM_x87Divide);
+
+void BM_x87ToSingle(benchmark::State& state)
+{
+    RunOperation(state, ShownLongDoubles(), [](long double a, long double) { return static_cast<float>(a); });
+}
+BENCHMARK(BM_x87ToSingle);
+#endif
 
 // ---- Keys on a display of 10,000 digits ----
 

@@ -6,6 +6,7 @@
 // FloatEnvironment.h.
 
 #include "calculator/CalculatorView.h"
+#include "calculator/Extended80.h"
 
 #include <cstdint>
 #include <optional>
@@ -98,7 +99,7 @@ public:
     bool OverflowOutstanding() const { return overflowOutstanding_; }
 
 private:
-    long double ReadDisplay();
+    Extended80 ReadDisplay();
     void SetDisplay(std::string text);
     void SetIndicator(std::string_view text);
     void SetOperatorKeysEnabled(bool enabled);

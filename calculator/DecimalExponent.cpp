@@ -138,17 +138,16 @@ bool AtLeastPowerOfTen(std::uint64_t significand, int binaryExponent, int power)
 
 }  // namespace
 
-int DecimalExponent(long double magnitude)
+int DecimalExponent(Extended80 magnitude)
 {
-    const ExtendedBits bits = ExtendedBits::Of(magnitude);
-    assert(bits.Classify() == ExtendedBits::Kind::Normal && !bits.Negative());
+    assert(magnitude.Classify() == Extended80::Kind::Normal && !magnitude.Negative());
     // magnitude = significand * 2^(e2 - 63), with 2^e2 <= magnitude < 2^(e2 + 1).
-    const int e2 = bits.BiasedExponent() - ExtendedBits::kExponentBias;
-    const double leading = static_cast<double>(bits.significand) * 0x1p-63;
+    const int e2 = magnitude.BiasedExponent() - Extended80::kExponentBias;
+    const double leading = static_cast<double>(magnitude.significand) * 0x1p-63;
     const double log10 = e2 * kLog10Of2 + std::log10(leading);
     const double nearestInteger = std::round(log10);
     if (std::fabs(log10 - nearestInteger) > kAmbiguousDistance)
         return static_cast<int>(std::floor(log10)) + 1;
     const int power = static_cast<int>(nearestInteger);
-    return AtLeastPowerOfTen(bits.significand, e2 - (ExtendedBits::kSignificandBits - 1), power) ? power + 1 : power;
+    return AtLeastPowerOfTen(magnitude.significand, e2 - (Extended80::kSignificandBits - 1), power) ? power + 1 : power;
 }

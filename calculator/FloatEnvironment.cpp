@@ -1,15 +1,18 @@
-// The x87 environment and the checked operations. The control word is read
-// and written with fnstcw/fldcw; the "memory" clobbers keep the compiler from
-// moving loads of the operands across them.
+// The checked operations on Extended80's fault flags, and the floating-point
+// unit's state: on x86 the x87 control word is written with fldcw (through
+// glibc's _FPU_SETCW) and read with fnstcw.
 
 #include "calculator/FloatEnvironment.h"
 
 #include <cfenv>
-#include <cmath>
+
+#if defined(__x86_64__) || defined(__i386__)
 #include <fpu_control.h>
+#endif
 
 namespace {
 
+#if defined(__x86_64__) || defined(__i386__)
 std::uint16_t ReadControlWord()
 {
     std::uint16_t word;
@@ -17,23 +20,21 @@ std::uint16_t ReadControlWord()
     return word;
 }
 
-void LoadControlWord(std::uint16_t word)
-{
-    asm volatile("fldcw %0" : : "m"(word) : "memory");
-}
-
 bool HasEngineFields(std::uint16_t word)
 {
     return (word & kEffectiveFields) == (kEngineControlWord & kEffectiveFields);
 }
+#endif
 
 void SetEngineEnvironment()
 {
-    // The default environment: x87 register stack empty, status flags clear,
-    // MXCSR rounding to nearest with its faults masked.
+    // The default environment: status flags clear, rounding to nearest; on
+    // x86 also the x87 register stack empty and MXCSR's faults masked.
     std::fesetenv(FE_DFL_ENV);
+#if defined(__x86_64__) || defined(__i386__)
     fpu_control_t word = kEngineControlWord;
     _FPU_SETCW(word);
+#endif
 }
 
 template <typename Fault>
@@ -43,30 +44,28 @@ template <typename Fault>
     throw Fault();
 }
 
-// The faults that a finished operation shows in its result: a NaN that no
-// operand brought in is invalid, an infinity that no operand brought in is an
-// overflow.
-long double CheckResult(long double result, long double a, long double b)
+// The faults of one operation as exceptions. An operation raises at most
+// one of the three.
+Extended80 Checked(Extended80 result, FloatFlags flags)
 {
-    const bool operandNaN = std::isnan(a) || std::isnan(b);
-    if (std::isnan(result) && !operandNaN)
+    if (flags.Invalid())
         Raise<EInvalidOp>();
-    if (std::isinf(result) && std::isfinite(a) && std::isfinite(b))
+    if (flags.ZeroDivide())
+        Raise<EZeroDivide>();
+    if (flags.Overflow())
         Raise<EOverflow>();
     return result;
 }
-
-// 2^128 - 2^103 = 0x1FFFFFF * 2^103: the midpoint between the largest single,
-// (2^24 - 1) * 2^104, and 2^128. From there on a value rounds to infinity.
-constexpr long double kSingleOverflowThreshold = 0x1FFFFFFp103L;
 
 }  // namespace
 
 void InitFloatEnvironment()
 {
     SetEngineEnvironment();
+#if defined(__x86_64__) || defined(__i386__)
     if (!HasEngineFields(ReadControlWord()))
         throw Exception("The floating-point unit does not compute with a 64-bit significand, rounding to nearest");
+#endif
 }
 
 void ResetFloatEnvironment()
@@ -74,53 +73,46 @@ void ResetFloatEnvironment()
     SetEngineEnvironment();
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 std::uint16_t CurrentControlWord()
 {
     return ReadControlWord();
 }
+#endif
 
-EngineControlWordScope::EngineControlWordScope()
-    : saved_(ReadControlWord()), switched_(!HasEngineFields(saved_))
+Extended80 CheckedAdd(Extended80 a, Extended80 b)
 {
-    if (switched_)
-        LoadControlWord(kEngineControlWord);
+    FloatFlags flags;
+    const Extended80 result = Add(a, b, flags);
+    return Checked(result, flags);
 }
 
-EngineControlWordScope::~EngineControlWordScope()
+Extended80 CheckedSubtract(Extended80 a, Extended80 b)
 {
-    if (switched_)
-        LoadControlWord(saved_);
+    FloatFlags flags;
+    const Extended80 result = Subtract(a, b, flags);
+    return Checked(result, flags);
 }
 
-long double CheckedAdd(long double a, long double b)
+Extended80 CheckedMultiply(Extended80 a, Extended80 b)
 {
-    return CheckResult(a + b, a, b);
+    FloatFlags flags;
+    const Extended80 result = Multiply(a, b, flags);
+    return Checked(result, flags);
 }
 
-long double CheckedSubtract(long double a, long double b)
+Extended80 CheckedDivide(Extended80 dividend, Extended80 divisor)
 {
-    return CheckResult(a - b, a, b);
+    FloatFlags flags;
+    const Extended80 result = Divide(dividend, divisor, flags);
+    return Checked(result, flags);
 }
 
-long double CheckedMultiply(long double a, long double b)
+std::optional<float> RoundToSingle(Extended80 value)
 {
-    return CheckResult(a * b, a, b);
-}
-
-long double CheckedDivide(long double dividend, long double divisor)
-{
-    if (divisor == 0.0L) {
-        if (dividend == 0.0L)
-            Raise<EInvalidOp>();
-        if (std::isfinite(dividend))
-            Raise<EZeroDivide>();
-    }
-    return CheckResult(dividend / divisor, dividend, divisor);
-}
-
-std::optional<float> RoundToSingle(long double value)
-{
-    if (std::isfinite(value) && std::fabs(value) >= kSingleOverflowThreshold)
+    FloatFlags flags;
+    const float single = ToSingle(value, flags);
+    if (flags.Overflow())
         return std::nullopt;
-    return static_cast<float>(value);
+    return single;
 }

@@ -1,13 +1,13 @@
 #pragma once
-// The floating-point environment the calculator computes in (x87, 64-bit
-// significand, round to nearest), the floating-point exceptions, and the
-// checked arithmetic that raises them. Does not read or write text.
+// The floating-point faults, the checked arithmetic that raises them, and the
+// floating-point unit's state around the engine. Does not read or write text.
 //
-// Faults are never trapped by the processor: every fault stays masked, and
-// each operation checks its operands and result, which tells exactly the same
-// faults a trap would (a zero divisor, an infinite result from finite
-// operands, a NaN from non-NaN operands). A failure resets the environment
-// (ResetFloatEnvironment) before it is thrown.
+// The engine computes in Extended80 (every fault masked, 64-bit significand,
+// round to nearest), which tells each operation's faults exactly as the x87
+// flags them: an operation that raises invalid, zero divide or overflow
+// throws the matching exception, after ResetFloatEnvironment. The results
+// depend on no hardware state; the unit's state is only set up for the rest
+// of the program as the platform would.
 
 #include "calculator/Extended80.h"
 #include "shell/Exception.h"
@@ -47,6 +47,17 @@ public:
     EUnderflow() : EMathError("Floating point underflow") {}
 };
 
+// Puts the thread's floating-point unit into the engine's start-up state:
+// status flags clear, rounding to nearest, and on x86 the x87 register stack
+// empty and the control word kEngineControlWord. Call once at start-up.
+// Throws Exception if the x87 does not take the control word.
+void InitFloatEnvironment();
+
+// The same state again, after any reported failure (the calculator calls it
+// itself before it throws).
+void ResetFloatEnvironment();
+
+#if defined(__x86_64__) || defined(__i386__)
 // x87 control word fields (bit numbers from the processor manuals):
 // bits 0-5 mask invalid, denormal, zero-divide, overflow, underflow and
 // precision faults; bits 8-9 precision control (11 = 64-bit significand);
@@ -62,57 +73,24 @@ inline constexpr std::uint16_t kEffectiveFields = kFaultMasks | kPrecisionContro
 // 0x033F: every fault masked, 64-bit significand, round to nearest.
 inline constexpr std::uint16_t kEngineControlWord = kFaultMasks | kPrecision64Bits | kRoundToNearest;
 
-// Puts the thread's floating-point unit into the engine's state: status
-// flags clear, register stack empty, kEngineControlWord, and SSE rounding to
-// nearest. Call once at start-up, before the first key. Throws Exception if
-// the unit does not take the control word.
-void InitFloatEnvironment();
-
-// The same state again, after any reported failure (the calculator calls it
-// itself before it throws).
-void ResetFloatEnvironment();
-
 // The thread's current x87 control word.
 std::uint16_t CurrentControlWord();
-
-// Runs a block under kEngineControlWord and gives the caller's word back when
-// it ends (also when it throws). The word is only written when the caller's
-// effective fields differ from the engine's, which after InitFloatEnvironment
-// they do not.
-class EngineControlWordScope {
-public:
-    EngineControlWordScope();
-    ~EngineControlWordScope();
-    EngineControlWordScope(const EngineControlWordScope&) = delete;
-    EngineControlWordScope& operator=(const EngineControlWordScope&) = delete;
-
-    // Makes sure the computation of value has finished before the scope
-    // ends: arithmetic that only lives in registers could otherwise be moved
-    // past the restoring of the caller's control word.
-    template <typename T>
-    static void Complete(T& value)
-    {
-        asm volatile("" : "+m"(value) : : "memory");
-    }
-
-private:
-    std::uint16_t saved_;
-    bool switched_;
-};
+#endif
 
 // The extended operations of "=", each rounded once to a 64-bit significand.
-// On finite or infinite operands they throw EZeroDivide, EInvalidOp or
-// EOverflow (after ResetFloatEnvironment) exactly when an unmasked x87 would
-// fault: 5 / 0 divides by zero, 0 / 0 and inf - inf are invalid, 1E4000 *
-// 1E4000 overflows. Underflow gives the denormal or zero result.
-long double CheckedAdd(long double a, long double b);
-long double CheckedSubtract(long double a, long double b);
-long double CheckedMultiply(long double a, long double b);
-long double CheckedDivide(long double dividend, long double divisor);
+// They throw EZeroDivide, EInvalidOp or EOverflow (after
+// ResetFloatEnvironment) exactly when an unmasked x87 would fault: 5 / 0
+// divides by zero, 0 / 0 and inf - inf are invalid, 1E4000 * 1E4000
+// overflows; a signalling NaN or an encoding the x87 refuses is invalid too.
+// Underflow gives the denormal or zero result.
+Extended80 CheckedAdd(Extended80 a, Extended80 b);
+Extended80 CheckedSubtract(Extended80 a, Extended80 b);
+Extended80 CheckedMultiply(Extended80 a, Extended80 b);
+Extended80 CheckedDivide(Extended80 dividend, Extended80 divisor);
 
 // Rounds to single precision, to nearest, ties to even. Gives nothing when the
 // result would overflow: magnitude of 2^128 - 2^103 or more (that is the
 // midpoint between the largest single, (2^24 - 1) * 2^104, and 2^128; the
 // midpoint itself rounds to the even 2^128). Values below the single range
 // become single denormals or zero; infinities and NaNs convert as they are.
-std::optional<float> RoundToSingle(long double value);
+std::optional<float> RoundToSingle(Extended80 value);

@@ -5,12 +5,10 @@
 
 #include "calculator/DecimalExponent.h"
 #include "calculator/Extended80.h"
-#include "calculator/FloatEnvironment.h"
 #include "calculator/PowersOfTen.h"
 
 #include <cassert>
 #include <charconv>
-#include <cmath>
 #include <limits>
 
 namespace {
@@ -48,36 +46,42 @@ public:
                 return;
             }
             extended_ = true;
-            value_ = static_cast<long double>(exact_);
+            value_ = Extended80::FromUnsigned(exact_);
         }
-        if (std::isinf(value_))
+        if (value_.Classify() == Extended80::Kind::Infinity)
             return;
-        value_ = value_ * 10.0L;
-        value_ = value_ + static_cast<long double>(digit);
+        value_ = Multiply(value_, kTen);
+        value_ = Add(value_, Extended80::FromUnsigned(d));
     }
 
-    long double Value() const { return extended_ ? value_ : static_cast<long double>(exact_); }
+    Extended80 Value() const { return extended_ ? value_ : Extended80::FromUnsigned(exact_); }
 
 private:
     static constexpr std::uint64_t kMaxExact = std::numeric_limits<std::uint64_t>::max();
+    static constexpr Extended80 kTen = kPowersOfTen[1];
 
     std::uint64_t exact_ = 0;
     bool extended_ = false;
-    long double value_ = 0.0L;
+    Extended80 value_;
 };
 
-std::optional<long double> ConvertText(std::string_view text, char separator)
+bool IsInfinite(const Extended80& value)
+{
+    return value.Classify() == Extended80::Kind::Infinity;
+}
+
+std::optional<Extended80> ConvertText(std::string_view text, char separator)
 {
     const std::optional<DecimalText> decimal = ReadDecimalText(text, separator);
     if (!decimal)
         return std::nullopt;
-    long double value = ScaleByPowerOfTen(decimal->accumulator, decimal->powerOfTen);
+    Extended80 value = ScaleByPowerOfTen(decimal->accumulator, decimal->powerOfTen);
     // Overflow: the digits alone or the scaled value left the extended range.
     // The accumulator and the factors are never NaN, so nothing is invalid.
-    if (std::isinf(decimal->accumulator) || std::isinf(value))
+    if (IsInfinite(decimal->accumulator) || IsInfinite(value))
         return std::nullopt;
     if (decimal->negative)
-        value = -value;
+        value = value.Negated();
     return value;
 }
 
@@ -93,10 +97,6 @@ constexpr std::uint64_t kDroppedDigits = 1000;
 // The 16th digit is 5 or more when the three dropped digits are 500 or more.
 constexpr std::uint64_t kRoundUpFrom = 500;
 constexpr std::uint64_t kTenTo15 = 1'000'000'000'000'000;
-// Adding 2^63 to a non-negative value below 2^63 leaves a sum in [2^63, 2^64),
-// where the 64-bit significand keeps no fraction bits: the addition rounds the
-// value to an integer, ties to even, and subtracting 2^63 again is exact.
-constexpr long double kTwoTo63 = 0x1p63L;
 
 // Scientific form outside these decimal exponents.
 constexpr int kLargestFixedExponent = 15;
@@ -134,12 +134,26 @@ private:
     std::size_t size_ = 0;
 };
 
-std::uint64_t RoundToInteger(long double value)
+// A positive normal value below 2^63 rounded to an integer, ties to even: the
+// bits below the units place decide, as they would in adding 2^63 and
+// subtracting it again.
+std::uint64_t RoundToInteger(Extended80 value)
 {
-    assert(value >= 0.0L && value < kTwoTo63);
-    long double rounded = value + kTwoTo63;
-    rounded = rounded - kTwoTo63;
-    return static_cast<std::uint64_t>(rounded);
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+    assert(value.Classify() == Extended80::Kind::Normal && !value.Negative());
+    // value = significand * 2^(e - 63), 2^e <= value < 2^(e + 1).
+    const int e = value.BiasedExponent() - Extended80::kExponentBias;
+    assert(e < 63);
+    if (e < -1)
+        return 0;  // below one half
+    if (e == -1)
+        return value.significand > kHalf ? 1 : 0;  // one half itself goes to the even 0
+    const int fractionBits = Extended80::kSignificandBits - 1 - e;
+    const std::uint64_t integer = value.significand >> fractionBits;
+    const std::uint64_t fraction = value.significand << (Extended80::kSignificandBits - fractionBits);
+    if (fraction > kHalf || (fraction == kHalf && (integer & 1) != 0))
+        return integer + 1;
+    return integer;
 }
 
 }  // namespace
@@ -199,14 +213,9 @@ std::optional<DecimalText> ReadDecimalText(std::string_view text, char separator
     return result;
 }
 
-long double TextToNumber(std::string_view text, char separator)
+Extended80 TextToNumber(std::string_view text, char separator)
 {
-    std::optional<long double> value;
-    {
-        EngineControlWordScope scope;
-        value = ConvertText(text, separator);
-        EngineControlWordScope::Complete(value);
-    }
+    const std::optional<Extended80> value = ConvertText(text, separator);
     if (!value) {
         std::string message;
         message.reserve(text.size() + 40);
@@ -216,11 +225,11 @@ long double TextToNumber(std::string_view text, char separator)
     return *value;
 }
 
-Decimal18 ToDecimal18(long double magnitude)
+Decimal18 ToDecimal18(Extended80 magnitude)
 {
     Decimal18 result;
     result.exponent = DecimalExponent(magnitude);
-    const long double scaled = ScaleByPowerOfTen(magnitude, kScaledDigits - result.exponent);
+    const Extended80 scaled = ScaleByPowerOfTen(magnitude, kScaledDigits - result.exponent);
     result.digits = RoundToInteger(scaled);
     if (result.digits == kTenTo18) {
         result.digits = kTenTo17;
@@ -292,23 +301,22 @@ std::string LayOutNumber(const DecimalDigits& number, char separator)
     return text.String();
 }
 
-std::string NumberToText(long double value, char separator)
+std::string NumberToText(Extended80 value, char separator)
 {
-    const ExtendedBits bits = ExtendedBits::Of(value);
-    switch (bits.Classify()) {
-    case ExtendedBits::Kind::Zero:
-    case ExtendedBits::Kind::Denormal:
+    switch (value.Classify()) {
+    case Extended80::Kind::Zero:
+    case Extended80::Kind::Denormal:
         return "0";
-    case ExtendedBits::Kind::Infinity:
-        return bits.Negative() ? "-INF" : "INF";
-    case ExtendedBits::Kind::NaN:
-    case ExtendedBits::Kind::Unnormal:
+    case Extended80::Kind::Infinity:
+        return value.Negative() ? "-INF" : "INF";
+    case Extended80::Kind::NaN:
+    case Extended80::Kind::Unnormal:
         return "NAN";
-    case ExtendedBits::Kind::Normal:
+    case Extended80::Kind::Normal:
         break;
     }
-    const Decimal18 decimal = ToDecimal18(std::fabs(value));
-    return LayOutNumber(RoundTo15Digits(decimal, bits.Negative()), separator);
+    const Decimal18 decimal = ToDecimal18(value.Magnitude());
+    return LayOutNumber(RoundTo15Digits(decimal, value.Negative()), separator);
 }
 
 std::string IntegerToText(std::int32_t value)

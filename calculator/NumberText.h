@@ -9,6 +9,7 @@
 //   TextToNumber: ReadDecimalText -> ScaleByPowerOfTen -> reject overflow
 //   NumberToText: ToDecimal18 -> RoundTo15Digits -> LayOutNumber
 
+#include "calculator/Extended80.h"
 #include "shell/Exception.h"
 
 #include <cstdint>
@@ -31,7 +32,7 @@ public:
 // and 1). The accumulator is infinite when the digits overflowed.
 struct DecimalText {
     bool negative = false;
-    long double accumulator = 0.0L;
+    Extended80 accumulator;
     std::int64_t powerOfTen = 0;
 };
 
@@ -51,9 +52,9 @@ std::optional<DecimalText> ReadDecimalText(std::string_view text, char separator
 //   "1E-4999" -> 0 (underflow is no failure), "-." -> -0,
 //   "1E4933" -> EConvertError (beyond the extended range), "1,5" with "."
 //   -> EConvertError.
-// Runs under the engine's control word whatever the caller's (restoring the
-// caller's at the end).
-long double TextToNumber(std::string_view text, char separator);
+// Computes in Extended80, so the result depends on no floating-point state
+// of the caller, which it leaves as it was.
+Extended80 TextToNumber(std::string_view text, char separator);
 
 // ---- Number to text ----
 
@@ -66,7 +67,7 @@ struct Decimal18 {
     std::uint64_t digits = 0;
     int exponent = 0;
 };
-Decimal18 ToDecimal18(long double magnitude);
+Decimal18 ToDecimal18(Extended80 magnitude);
 
 // Up to 15 significant digits, without trailing zeros: the value is
 // 0.digits * 10^exponent ("25" and 1 for 2.5).
@@ -93,7 +94,7 @@ std::string LayOutNumber(const DecimalDigits& number, char separator);
 // Zeros of either sign and denormals give "0"; infinities "INF" and "-INF";
 // NaNs "NAN" without sign, as do unnormals (bit patterns with the leading
 // significand bit clear, which the x87 refuses as operands). Never fails.
-std::string NumberToText(long double value, char separator);
+std::string NumberToText(Extended80 value, char separator);
 
 // ---- Integer to text ----
 

@@ -46,7 +46,7 @@ std::string_view IndicatorFor(PendingOperation operation)
 
 // The display as a number. An overflow that an operator key left outstanding
 // is reported first, before the text is looked at, and is then gone.
-long double Calculator::ReadDisplay()
+Extended80 Calculator::ReadDisplay()
 {
     if (overflowOutstanding_) {
         overflowOutstanding_ = false;
@@ -70,7 +70,7 @@ long double Calculator::ReadDisplay()
 void Calculator::PressOperator(PendingOperation operation)
 {
     assert(IsOperation(operation));
-    const long double value = ReadDisplay();
+    const Extended80 value = ReadDisplay();
     if (const std::optional<float> single = RoundToSingle(value))
         FirstOperand_ = *single;
     else
@@ -91,9 +91,9 @@ void Calculator::PressEquals()
     SetOperatorKeysEnabled(true);
     if (!IsOperation(PendingOp_))
         return;
-    const long double second = ReadDisplay();
-    const long double first = FirstOperand_;  // widening a float is exact
-    long double result = 0.0L;
+    const Extended80 second = ReadDisplay();
+    const Extended80 first = Extended80::FromSingle(FirstOperand_);  // widening a float is exact
+    Extended80 result;
     switch (PendingOp_) {
     case PendingOperation::Add: result = CheckedAdd(second, first); break;
     case PendingOperation::Subtract: result = CheckedSubtract(first, second); break;

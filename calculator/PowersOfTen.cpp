@@ -3,34 +3,32 @@
 
 #include "calculator/PowersOfTen.h"
 
-#include <limits>
-
-long double ScaleByPowerOfTen(long double y, std::int64_t power)
+Extended80 ScaleByPowerOfTen(Extended80 y, std::int64_t power)
 {
     if (power == 0)
         return y;
     const std::uint64_t magnitude =
         power < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(power) : static_cast<std::uint64_t>(power);
     if (magnitude >= static_cast<std::uint64_t>(kScaleLimit))
-        return power < 0 ? 0.0L : std::numeric_limits<long double>::infinity();
+        return power < 0 ? Extended80() : Extended80::Infinity();
 
     const std::size_t units = magnitude % 32;
     const std::size_t thirtyTwos = (magnitude / 32) % 16;
     const std::size_t fiveTwelves = magnitude / 512;
     if (power > 0) {
         if (units != 0)
-            y = y * kPowersOfTen[units];
+            y = Multiply(y, kPowersOfTen[units]);
         if (thirtyTwos != 0)
-            y = y * kPowersOfTenBy32[thirtyTwos];
+            y = Multiply(y, kPowersOfTenBy32[thirtyTwos]);
         if (fiveTwelves != 0)
-            y = y * kPowersOfTenBy512[fiveTwelves];
+            y = Multiply(y, kPowersOfTenBy512[fiveTwelves]);
     } else {
         if (units != 0)
-            y = y / kPowersOfTen[units];
+            y = Divide(y, kPowersOfTen[units]);
         if (thirtyTwos != 0)
-            y = y / kPowersOfTenBy32[thirtyTwos];
+            y = Divide(y, kPowersOfTenBy32[thirtyTwos]);
         if (fiveTwelves != 0)
-            y = y / kPowersOfTenBy512[fiveTwelves];
+            y = Divide(y, kPowersOfTenBy512[fiveTwelves]);
     }
     return y;
 }

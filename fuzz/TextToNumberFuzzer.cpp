@@ -11,7 +11,6 @@
 #include "calculator/FloatEnvironment.h"
 #include "calculator/NumberText.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -42,22 +41,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char separator = static_cast<char>(data[0]);
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    long double value = 0.0L;
+    Extended80 value;
     try {
         value = TextToNumber(text, separator);
     } catch (const EConvertError& error) {
         Require(error.Message() == "'" + std::string(text) + "' is not a valid floating point value");
         return 0;
     }
-    Require(std::isfinite(value));
+    const Extended80::Kind kind = value.Classify();
+    Require(kind != Extended80::Kind::Infinity && kind != Extended80::Kind::NaN);
     Require(ReadDecimalText(text, separator).has_value());
 
     const std::string shown = NumberToText(value, separator);
     Require(!shown.empty() && shown.size() <= 23);
     if (!SeparatorReadsBack(separator))
         return 0;
-    const long double again = TextToNumber(shown, separator);  // throws, and so fails, if refused
-    if (ExtendedBits::Of(again).Classify() == ExtendedBits::Kind::Normal)
+    const Extended80 again = TextToNumber(shown, separator);  // throws, and so fails, if refused
+    if (again.Classify() == Extended80::Kind::Normal)
         Require(NumberToText(again, separator) == shown);
     return 0;
 }

@@ -2,9 +2,8 @@
 
 #include "tests/calculator/ExactArithmetic.h"
 
-#include <cassert>
-#include <cmath>
 #include <algorithm>
+#include <cassert>
 #include <limits>
 
 BigUnsigned::BigUnsigned(std::uint64_t value)
@@ -122,13 +121,12 @@ int Compare(const BigUnsigned& a, const BigUnsigned& b)
     return 0;
 }
 
-Dyadic ToDyadic(long double value)
+Dyadic ToDyadic(const Extended80& value)
 {
-    assert(std::isfinite(value) && value >= 0);
-    int exponent = 0;
-    const long double fraction = std::frexp(value, &exponent);  // value = fraction * 2^exponent, fraction in [0.5, 1)
-    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-    return Dyadic{BigUnsigned(mantissa), exponent - 64};
+    assert(!value.Negative() && value.BiasedExponent() != Extended80::kSpecialExponent);
+    // significand * 2^(e - bias - 63), with e = 1 for denormals.
+    const int exponent = value.BiasedExponent() == 0 ? 1 : value.BiasedExponent();
+    return Dyadic{BigUnsigned(value.significand), exponent - Extended80::kExponentBias - 63};
 }
 
 int CompareWithDecimal(const Dyadic& value, std::uint64_t digits, int power)
@@ -155,7 +153,7 @@ int CompareWithDecimal(const Dyadic& value, std::uint64_t digits, int power)
 namespace {
 
 // The midpoint of two adjacent extended values, exactly.
-Dyadic Midpoint(long double a, long double b)
+Dyadic Midpoint(const Extended80& a, const Extended80& b)
 {
     const Dyadic x = ToDyadic(a);
     const Dyadic y = ToDyadic(b);
@@ -168,19 +166,42 @@ Dyadic Midpoint(long double a, long double b)
     return Dyadic{sum, low - 1};
 }
 
-bool SignificandIsEven(long double x)
+// The neighbours of a positive normal value, from its bits.
+Extended80 NextBelow(Extended80 x)
 {
-    int exponent = 0;
-    const auto significand = static_cast<std::uint64_t>(std::ldexp(std::frexp(x, &exponent), 64));
-    return significand % 2 == 0;
+    if (x.significand == Extended80::kIntegerBit)
+        return Extended80::FromBits(static_cast<std::uint16_t>(x.signAndExponent - 1), ~std::uint64_t{0});
+    --x.significand;
+    return x;
+}
+
+Extended80 NextAbove(Extended80 x)
+{
+    if (x.significand == ~std::uint64_t{0})
+        return Extended80::FromBits(static_cast<std::uint16_t>(x.signAndExponent + 1), Extended80::kIntegerBit);
+    ++x.significand;
+    return x;
+}
+
+// significand * 2^power as a positive normal value, infinity beyond the range.
+Extended80 Normalized(std::uint64_t significand, int power)
+{
+    int shift = 0;
+    while ((significand << shift >> 63) == 0)
+        ++shift;
+    const int biased = power - shift + 63 + Extended80::kExponentBias;
+    assert(biased >= 1);
+    if (biased >= Extended80::kSpecialExponent)
+        return Extended80::Infinity();
+    return Extended80::FromBits(static_cast<std::uint16_t>(biased), significand << shift);
 }
 
 }  // namespace
 
-bool IsNearestExtended(long double x, std::uint64_t digits, int power)
+bool IsNearestExtended(const Extended80& x, std::uint64_t digits, int power)
 {
-    const long double below = std::nextafter(x, 0.0L);
-    const long double above = std::nextafter(x, std::numeric_limits<long double>::infinity());
+    const Extended80 below = NextBelow(x);
+    const Extended80 above = NextAbove(x);
     const int againstLow = CompareWithDecimal(Midpoint(below, x), digits, power);
     const int againstHigh = CompareWithDecimal(Midpoint(x, above), digits, power);
     // The midpoints must bracket the decimal; a decimal on a midpoint belongs
@@ -188,11 +209,11 @@ bool IsNearestExtended(long double x, std::uint64_t digits, int power)
     if (againstLow > 0 || againstHigh < 0)
         return false;
     if (againstLow == 0 || againstHigh == 0)
-        return SignificandIsEven(x);
+        return x.significand % 2 == 0;
     return true;
 }
 
-long double NearestPowerOfTen(int power)
+Extended80 NearestPowerOfTen(int power)
 {
     assert(power >= 0);
     BigUnsigned five(1);
@@ -202,18 +223,37 @@ long double NearestPowerOfTen(int power)
     std::uint64_t significand = five.BitsFrom(dropped);
     if (dropped > 0 && five.Bit(dropped - 1) && (five.AnyBitBelow(dropped - 1) || significand % 2 == 1)) {
         if (significand == std::numeric_limits<std::uint64_t>::max())
-            return std::ldexp(0x1p63L, dropped + 1 + power);
+            return Normalized(std::uint64_t{1} << 63, dropped + 1 + power);
         ++significand;
     }
-    return std::ldexp(static_cast<long double>(significand), dropped + power);
+    return Normalized(significand, dropped + power);
 }
 
-std::uint64_t RoundHalfEven(long double value)
+Extended80 PowerOfTwo(int power)
 {
-    assert(value >= 0 && value < 0x1p63L);
-    const auto whole = static_cast<std::uint64_t>(value);  // truncates
-    const long double fraction = value - static_cast<long double>(whole);  // exact
-    if (fraction > 0.5L || (fraction == 0.5L && whole % 2 == 1))
+    // Denormals are significand * 2^(1 - bias - 63).
+    constexpr int kDenormalPower = 1 - Extended80::kExponentBias - 63;
+    if (power >= kDenormalPower + 63)
+        return Normalized(1, power);
+    if (power < kDenormalPower)
+        return Extended80();
+    return Extended80::FromBits(0, std::uint64_t{1} << (power - kDenormalPower));
+}
+
+std::uint64_t RoundHalfEven(const Extended80& value)
+{
+    const Dyadic x = ToDyadic(value);
+    assert(x.mantissa.BitLength() + x.exponent <= 63);
+    if (x.exponent >= 0) {
+        BigUnsigned whole = x.mantissa;
+        whole.ShiftLeft(x.exponent);
+        return whole.BitsFrom(0);
+    }
+    const int fractionBits = -x.exponent;
+    const std::uint64_t whole = x.mantissa.BitsFrom(fractionBits);
+    const bool half = x.mantissa.Bit(fractionBits - 1);
+    const bool rest = x.mantissa.AnyBitBelow(fractionBits - 1);
+    if (half && (rest || whole % 2 == 1))
         return whole + 1;
     return whole;
 }

@@ -3,6 +3,8 @@
 // and exact comparisons of extended values with decimal numbers. Written
 // apart from the engine so that the tests do not reuse what they check.
 
+#include "calculator/Extended80.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -34,23 +36,26 @@ struct Dyadic {
     BigUnsigned mantissa;
     int exponent = 0;
 };
-Dyadic ToDyadic(long double value);  // finite, non-negative
+Dyadic ToDyadic(const Extended80& value);  // finite, non-negative
 
 // The sign of value - digits * 10^power, for a dyadic value.
 int CompareWithDecimal(const Dyadic& value, std::uint64_t digits, int power);
-inline int CompareWithDecimal(long double value, std::uint64_t digits, int power)
+inline int CompareWithDecimal(const Extended80& value, std::uint64_t digits, int power)
 {
     return CompareWithDecimal(ToDyadic(value), digits, power);
 }
 
 // Whether x is digits * 10^power rounded to the nearest extended value, ties
 // to even (x finite, positive and normal, not the largest finite value).
-bool IsNearestExtended(long double x, std::uint64_t digits, int power);
+bool IsNearestExtended(const Extended80& x, std::uint64_t digits, int power);
 
 // 10^power (power >= 0) rounded to the nearest extended value, ties to even,
 // from the top 64 bits of 5^power; infinity beyond the range.
-long double NearestPowerOfTen(int power);
+Extended80 NearestPowerOfTen(int power);
+
+// 2^power: normal, denormal, or zero below the denormals.
+Extended80 PowerOfTwo(int power);
 
 // A non-negative value below 2^63 rounded to an integer, ties to even, from
 // its bits.
-std::uint64_t RoundHalfEven(long double value);
+std::uint64_t RoundHalfEven(const Extended80& value);

@@ -9,52 +9,51 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
 #include <functional>
-#include <limits>
 
 namespace {
 
 using RowPrinting::PrintTo;
 
-constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
-constexpr long double kLargest = std::numeric_limits<long double>::max();
-// 53-bit significand, rounding toward +infinity, every fault masked.
-constexpr std::uint16_t kForeignWord = 0x0B3F;
-
-void LoadWord(std::uint16_t word)
-{
-    asm volatile("fldcw %0" : : "m"(word) : "memory");
-}
+const Extended80 kZero;
+const Extended80 kInfinity = Extended80::Infinity();
+const Extended80 kLargest = Extended80::Largest();
+const Extended80 k3E38 = FromHex20("407ee1b1e5f90f944d6e");
+const Extended80 k1E4000 = FromHex20("73e6d1ba8323fe558c61");
+const Extended80 k1EMinus4000 = FromHex20("0c179c3d73864f3805c0");
+const Extended80 k1EMinus4940 = FromHex20("00000000000663278e62");  // a denormal
+const Extended80 kSmallestNormal = FromHex20("00018000000000000000");  // 2^-16382
 
 enum class Operation { Add, Subtract, Multiply, Divide };
 
 struct CheckedCase {
     const char* name;
     Operation operation;
-    long double a;
-    long double b;
+    Extended80 a;
+    Extended80 b;
     const char* resultHex;  // nullptr when the operation fails
     const char* failure;    // the message, or nullptr
 };
 
 const CheckedCase kCheckedCases[] = {
-    {"DivisionRoundedOnce", Operation::Divide, 1.0L, 3.0L, "3ffdaaaaaaaaaaaaaaab", nullptr},
-    {"NonZeroByZero", Operation::Divide, 5.0L, 0.0L, nullptr, "Floating point division by zero"},
-    {"NonZeroByNegativeZero", Operation::Divide, -5.0L, -0.0L, nullptr, "Floating point division by zero"},
-    {"ZeroByZero", Operation::Divide, 0.0L, 0.0L, nullptr, "Invalid floating point operation"},
-    {"NegativeZeroByZero", Operation::Divide, -0.0L, 0.0L, nullptr, "Invalid floating point operation"},
-    {"QuotientBeyondRange", Operation::Divide, 3e38L, 1e-4940L, nullptr, "Floating point overflow"},
-    {"ProductBeyondRange", Operation::Multiply, 1e4000L, 1e4000L, nullptr, "Floating point overflow"},
+    {"DivisionRoundedOnce", Operation::Divide, Int(1), Int(3), "3ffdaaaaaaaaaaaaaaab", nullptr},
+    {"NonZeroByZero", Operation::Divide, Int(5), kZero, nullptr, "Floating point division by zero"},
+    {"NonZeroByNegativeZero", Operation::Divide, Int(-5), kZero.Negated(), nullptr, "Floating point division by zero"},
+    {"ZeroByZero", Operation::Divide, kZero, kZero, nullptr, "Invalid floating point operation"},
+    {"NegativeZeroByZero", Operation::Divide, kZero.Negated(), kZero, nullptr, "Invalid floating point operation"},
+    {"QuotientBeyondRange", Operation::Divide, k3E38, k1EMinus4940, nullptr, "Floating point overflow"},
+    {"ProductBeyondRange", Operation::Multiply, k1E4000, k1E4000, nullptr, "Floating point overflow"},
     {"SumBeyondRange", Operation::Add, kLargest, kLargest, nullptr, "Floating point overflow"},
-    {"DifferenceBeyondRange", Operation::Subtract, kLargest, -kLargest, nullptr, "Floating point overflow"},
-    {"ProductBelowRangeIsZero", Operation::Multiply, 1e-4000L, 1e-4000L, "00000000000000000000", nullptr},
-    {"QuotientBelowNormalIsDenormal", Operation::Divide, 0x1p-16382L, 4.0L, "00002000000000000000", nullptr},
-    {"LargestTimesOneStays", Operation::Multiply, kLargest, 1.0L, "7ffeffffffffffffffff", nullptr},
+    {"DifferenceBeyondRange", Operation::Subtract, kLargest, kLargest.Negated(), nullptr, "Floating point overflow"},
+    {"ProductBelowRangeIsZero", Operation::Multiply, k1EMinus4000, k1EMinus4000, "00000000000000000000", nullptr},
+    {"QuotientBelowNormalIsDenormal", Operation::Divide, kSmallestNormal, Int(4), "00002000000000000000", nullptr},
+    {"LargestTimesOneStays", Operation::Multiply, kLargest, Int(1), "7ffeffffffffffffffff", nullptr},
     {"InfinityMinusInfinity", Operation::Subtract, kInfinity, kInfinity, nullptr, "Invalid floating point operation"},
-    {"InfinityByZeroIsNoFault", Operation::Divide, kInfinity, 0.0L, "7fff8000000000000000", nullptr},
+    {"InfinityByZeroIsNoFault", Operation::Divide, kInfinity, kZero, "7fff8000000000000000", nullptr},
 };
 
-long double Apply(const CheckedCase& c)
+Extended80 Apply(const CheckedCase& c)
 {
     switch (c.operation) {
     case Operation::Add: return CheckedAdd(c.a, c.b);
@@ -62,7 +61,7 @@ long double Apply(const CheckedCase& c)
     case Operation::Multiply: return CheckedMultiply(c.a, c.b);
     case Operation::Divide: return CheckedDivide(c.a, c.b);
     }
-    return 0.0L;
+    return Extended80();
 }
 
 class CheckedOperations : public ::testing::TestWithParam<CheckedCase> {};
@@ -71,7 +70,7 @@ TEST_P(CheckedOperations, FaultExactlyWhenTheProcessorWould)
 {
     const CheckedCase& c = GetParam();
     try {
-        const long double result = Apply(c);
+        const Extended80 result = Apply(c);
         EXPECT_EQ(c.failure, nullptr) << "no failure, result " << Hex20(result);
         if (c.resultHex) {
             EXPECT_EQ(Hex20(result), c.resultHex);
@@ -86,9 +85,20 @@ INSTANTIATE_TEST_SUITE_P(Table, CheckedOperations, ::testing::ValuesIn(kCheckedC
 
 TEST(CheckedOperations, FaultsAreTheirOwnClasses)
 {
-    EXPECT_THROW(CheckedDivide(1.0L, 0.0L), EZeroDivide);
-    EXPECT_THROW(CheckedDivide(0.0L, 0.0L), EInvalidOp);
-    EXPECT_THROW(CheckedMultiply(kLargest, 2.0L), EOverflow);
+    EXPECT_THROW(CheckedDivide(Int(1), kZero), EZeroDivide);
+    EXPECT_THROW(CheckedDivide(kZero, kZero), EInvalidOp);
+    EXPECT_THROW(CheckedMultiply(kLargest, Int(2)), EOverflow);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The x87 unit's own state, which the program keeps as the platform would.
+
+// 53-bit significand, rounding toward +infinity, every fault masked.
+constexpr std::uint16_t kForeignWord = 0x0B3F;
+
+void LoadWord(std::uint16_t word)
+{
+    asm volatile("fldcw %0" : : "m"(word) : "memory");
 }
 
 TEST(CheckedOperations, AFaultResetsTheEnvironmentBeforeItIsThrown)
@@ -96,7 +106,7 @@ TEST(CheckedOperations, AFaultResetsTheEnvironmentBeforeItIsThrown)
     LoadWord(kForeignWord);
     std::uint16_t afterFault = 0;
     try {
-        CheckedDivide(5.0L, 0.0L);
+        CheckedDivide(Int(5), kZero);
     } catch (const EZeroDivide&) {
         afterFault = CurrentControlWord();
     }
@@ -112,9 +122,16 @@ TEST(FloatEnvironment, InitAndResetLoadTheEngineWord)
         EXPECT_EQ(CurrentControlWord() & kEffectiveFields, kEngineControlWord & kEffectiveFields);
         // 1 / 3 with a 64-bit significand, rounded to nearest.
         volatile long double one = 1.0L;
-        EXPECT_EQ(Hex20(one / 3.0L), "3ffdaaaaaaaaaaaaaaab");
+        const long double third = one / 3.0L;
+        unsigned char bytes[sizeof third];
+        std::memcpy(bytes, &third, sizeof third);
+        Extended80 bits;
+        std::memcpy(&bits.significand, bytes, sizeof bits.significand);
+        std::memcpy(&bits.signAndExponent, bytes + sizeof bits.significand, sizeof bits.signAndExponent);
+        EXPECT_EQ(Hex20(bits), "3ffdaaaaaaaaaaaaaaab");
     }
 }
+#endif
 
 struct SingleCase {
     const char* name;

@@ -3,19 +3,26 @@
 
 #include "calculator/Extended80.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-inline std::string Hex20(long double value)
+inline std::string Hex20(const Extended80& value)
 {
-    return ExtendedBits::Of(value).ToHex20();
+    return value.ToHex20();
 }
 
-inline long double FromHex20(std::string_view hex)
+inline Extended80 FromHex20(std::string_view hex)
 {
-    const std::optional<ExtendedBits> bits = ExtendedBits::FromHex20(hex);
-    if (!bits)
+    const std::optional<Extended80> value = Extended80::FromHex20(hex);
+    if (!value)
         throw std::invalid_argument("not 20 lowercase hex digits: " + std::string(hex));
-    return bits->Value();
+    return *value;
+}
+
+// Small integers for test tables: Int(5) is 5.0.
+inline Extended80 Int(std::int64_t value)
+{
+    return Extended80::FromInteger(value);
 }

@@ -137,9 +137,11 @@ TEST_P(RoundTo15DigitsCases, RoundsOnTheSixteenthDigit)
 INSTANTIATE_TEST_SUITE_P(Table, RoundTo15DigitsCases, ::testing::ValuesIn(kRoundCases), RowName());
 
 // The E with 10^(E-1) <= value < 10^E, found exactly.
-int ExactDecimalExponent(long double value)
+int ExactDecimalExponent(const Extended80& value)
 {
-    int exponent = static_cast<int>(std::floor(std::log10(value))) + 1;
+    // A first guess from the binary exponent, then exact steps.
+    const int e2 = value.BiasedExponent() - Extended80::kExponentBias;
+    int exponent = static_cast<int>(std::floor(e2 * 0.30102999566398120)) + 1;
     while (CompareWithDecimal(value, 1, exponent - 1) < 0)
         --exponent;
     while (CompareWithDecimal(value, 1, exponent) >= 0)
@@ -147,31 +149,31 @@ int ExactDecimalExponent(long double value)
     return exponent;
 }
 
-long double RandomNormal(std::mt19937_64& random)
+Extended80 RandomNormal(std::mt19937_64& random)
 {
-    ExtendedBits bits;
+    Extended80 bits;
     bits.signAndExponent = static_cast<std::uint16_t>(1 + random() % 0x7FFE);
-    bits.significand = random() | ExtendedBits::kIntegerBit;
-    return bits.Value();
+    bits.significand = random() | Extended80::kIntegerBit;
+    return bits;
 }
 
 // Values next to a power of ten, where the decimal exponent is hardest to
 // tell: the nearest extended to 10^k (k >= 0) or to 1 / 10^k, moved by 0 to
 // about 2^36 units in the last place (a relative 4E-9) either way.
-long double RandomNearPowerOfTen(std::mt19937_64& random)
+Extended80 RandomNearPowerOfTen(std::mt19937_64& random)
 {
     const int power = static_cast<int>(random() % 4930);
-    long double value = NearestPowerOfTen(power);
+    Extended80 value = NearestPowerOfTen(power);
     if (random() % 2 == 0)
-        value = 1.0L / value;
-    const auto units = static_cast<long double>(random() >> (28 + random() % 36));
-    const long double unit = std::ldexp(1.0L, std::ilogb(value) - 63);
-    return random() % 2 == 0 ? value + units * unit : value - units * unit;
+        value = Divide(Int(1), value);
+    const Extended80 units = Extended80::FromUnsigned(random() >> (28 + random() % 36));
+    const Extended80 unit = PowerOfTwo(value.BiasedExponent() - Extended80::kExponentBias - 63);
+    return random() % 2 == 0 ? Add(value, Multiply(units, unit)) : Subtract(value, Multiply(units, unit));
 }
 
 // The 18 digits are the scaled value rounded to an integer, ties to even,
 // scaled from the exact decimal exponent; a carry to 10^18 moves to 10^17.
-void ExpectDecimal18(long double value)
+void ExpectDecimal18(const Extended80& value)
 {
     int exponent = ExactDecimalExponent(value);
     std::uint64_t digits = RoundHalfEven(ScaleByPowerOfTen(value, 18 - exponent));

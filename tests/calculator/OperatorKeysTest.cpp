@@ -187,8 +187,9 @@ TEST(OperatorKeyFailures, ReportOutstandingOverflowBeforeTheText)
     EXPECT_FALSE(calculator.OverflowOutstanding());
 }
 
-// Whatever the control word when a key fails, the engine's is in force once
-// the failure is reported.
+#if defined(__x86_64__) || defined(__i386__)
+// Whatever the x87 control word when a key fails, the engine's is in force
+// once the failure is reported.
 TEST(OperatorKeyFailures, LeaveTheEngineEnvironment)
 {
     // 53-bit significand, rounding toward +infinity.
@@ -215,5 +216,6 @@ TEST(OperatorKeyFailures, LeaveTheEngineEnvironment)
         ResetFloatEnvironment();
     }
 }
+#endif
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 using RowPrinting::PrintTo;
 
-void ExpectNearestPowers(std::span<const long double> table, int step)
+void ExpectNearestPowers(std::span<const Extended80> table, int step)
 {
     for (std::size_t k = 0; k < table.size(); ++k) {
         const int power = static_cast<int>(k) * step;

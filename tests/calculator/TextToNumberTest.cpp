@@ -121,7 +121,7 @@ TEST_P(TextToNumberRejects, WithTheWholeTextInTheMessage)
 {
     const RejectCase& c = GetParam();
     try {
-        const long double value = TextToNumber(c.text, c.separator);
+        const Extended80 value = TextToNumber(c.text, c.separator);
         ADD_FAILURE() << "read as " << Hex20(value);
     } catch (const EConvertError& error) {
         EXPECT_EQ(error.Message(), ConvertErrorMessage(c.text));
@@ -166,7 +166,7 @@ TEST(ReadDecimalTextForm, DigitsBeyondTheRangeGiveAnInfiniteAccumulator)
 {
     const std::optional<DecimalText> read = ReadDecimalText("1" + std::string(4933, '0'), '.');
     ASSERT_TRUE(read.has_value());
-    EXPECT_TRUE(std::isinf(read->accumulator));
+    EXPECT_EQ(read->accumulator.Classify(), Extended80::Kind::Infinity);
 }
 
 // Digits as a text meaning digits * 10^power: in exponent form, or with the
@@ -202,7 +202,7 @@ TEST(TextToNumberRandom, ShortTextsAreCorrectlyRounded)
         const std::uint64_t digits = RandomDigits(random, 19);
         const int power = static_cast<int>(random() % 55) - 27;
         const std::string text = DecimalTextFor(digits, power, random);
-        const long double value = TextToNumber(text, '.');
+        const Extended80 value = TextToNumber(text, '.');
         EXPECT_TRUE(IsNearestExtended(value, digits, power)) << text << " read as " << Hex20(value);
     }
 }
@@ -210,12 +210,12 @@ TEST(TextToNumberRandom, ShortTextsAreCorrectlyRounded)
 // Any scale: the digits multiplied or divided by 10^(m mod 32), then
 // 10^(32 * ((m / 32) mod 16)), then 10^(512 * (m / 512)), each the nearest
 // extended power (computed here from exact integers), one rounding per step.
-long double ScaledByExactPowers(long double value, int power)
+Extended80 ScaledByExactPowers(Extended80 value, int power)
 {
     const int magnitude = power < 0 ? -power : power;
     for (const int factorPower : {magnitude % 32, 32 * ((magnitude / 32) % 16), 512 * (magnitude / 512)}) {
-        const long double factor = NearestPowerOfTen(factorPower);
-        value = power < 0 ? value / factor : value * factor;
+        const Extended80 factor = NearestPowerOfTen(factorPower);
+        value = power < 0 ? Divide(value, factor) : Multiply(value, factor);
     }
     return value;
 }
@@ -227,28 +227,30 @@ TEST(TextToNumberRandom, AnyScaleUsesThreeNearestPowers)
         const std::uint64_t digits = RandomDigits(random, 19);
         const int power = static_cast<int>(random() % 9900) - 4960;
         const std::string text = std::to_string(digits) + "E" + std::to_string(power);
-        const long double expected = ScaledByExactPowers(static_cast<long double>(digits), power);
+        const Extended80 expected = ScaledByExactPowers(Extended80::FromUnsigned(digits), power);
         try {
-            const long double value = TextToNumber(text, '.');
+            const Extended80 value = TextToNumber(text, '.');
             EXPECT_EQ(Hex20(value), Hex20(expected)) << text;
         } catch (const EConvertError&) {
-            EXPECT_TRUE(std::isinf(expected)) << text << " refused, expected " << Hex20(expected);
+            EXPECT_EQ(expected.Classify(), Extended80::Kind::Infinity) << text << " refused, expected " << Hex20(expected);
         }
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
 TEST(TextToNumberEnvironment, UsesItsOwnControlWordAndGivesTheCallersBack)
 {
     // 53-bit significand, rounding up: 1 / 10 would come out differently.
     constexpr std::uint16_t kForeignWord = 0x0B3F;
     std::uint16_t word = kForeignWord;
     asm volatile("fldcw %0" : : "m"(word) : "memory");
-    const long double value = TextToNumber("0.1", '.');
+    const Extended80 value = TextToNumber("0.1", '.');
     const std::uint16_t after = CurrentControlWord();
     ResetFloatEnvironment();
 
     EXPECT_EQ(Hex20(value), "3ffbcccccccccccccccd");
     EXPECT_EQ(after & kEffectiveFields, kForeignWord & kEffectiveFields);
 }
+#endif
 
 }  // namespace

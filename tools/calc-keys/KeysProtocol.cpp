@@ -153,7 +153,7 @@ std::string KeysProtocol::AnswerSeparator(std::string_view argument)
 std::string KeysProtocol::AnswerTextToNumber(std::string_view text) const
 {
     try {
-        return "ok " + ExtendedBits::Of(TextToNumber(text, separator_)).ToHex20();
+        return "ok " + TextToNumber(text, separator_).ToHex20();
     } catch (const EConvertError& failure) {
         return "err " + failure.Message();
     }
@@ -161,10 +161,10 @@ std::string KeysProtocol::AnswerTextToNumber(std::string_view text) const
 
 std::string KeysProtocol::AnswerNumberToText(std::string_view hex) const
 {
-    const std::optional<ExtendedBits> bits = ExtendedBits::FromHex20(hex);
-    if (!bits)
+    const std::optional<Extended80> value = Extended80::FromHex20(hex);
+    if (!value)
         return "bad value must be 20 lowercase hex digits";
-    return NumberToText(bits->Value(), separator_);
+    return NumberToText(*value, separator_);
 }
 
 std::string KeysProtocol::AnswerIntegerToText(std::string_view number)

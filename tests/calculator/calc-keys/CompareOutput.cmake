@@ -1,8 +1,10 @@
 # Runs PROGRAM with the file INPUT on standard input and fails unless its
 # standard output equals the file EXPECTED byte for byte. Usage:
 #   cmake -DPROGRAM=... -DINPUT=... -DEXPECTED=... -P CompareOutput.cmake
+# EMULATOR, when given (a list), runs the program: qemu-user for a program
+# built for another CPU.
 execute_process(
-  COMMAND "${PROGRAM}"
+  COMMAND ${EMULATOR} "${PROGRAM}"
   INPUT_FILE "${INPUT}"
   OUTPUT_VARIABLE actual
   RESULT_VARIABLE status)

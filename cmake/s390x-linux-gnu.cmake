@@ -1,0 +1,15 @@
+# Cross build for s390x Linux with Debian's cross compilers (g++-s390x-linux-gnu)
+# and the target's libraries under /usr/s390x-linux-gnu. Programs built here run
+# on this machine under qemu-user (CMAKE_CROSSCOMPILING_EMULATOR, set by the
+# s390x preset).
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR s390x)
+
+set(CMAKE_C_COMPILER s390x-linux-gnu-gcc)
+set(CMAKE_CXX_COMPILER s390x-linux-gnu-g++)
+
+set(CMAKE_FIND_ROOT_PATH /usr/s390x-linux-gnu)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
