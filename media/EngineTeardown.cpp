@@ -98,11 +98,12 @@ void Free(Teardown* teardown)
 // deadline passes.
 void WaitFor(Teardown* teardown, const QDeadlineTimer& deadline)
 {
-    QEventLoop loop;
-    QObject::connect(teardown, &QThread::finished, &loop, &QEventLoop::quit);
-    if (!teardown->isFinished()) {
+    if (!teardown->isFinished() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QObject::connect(teardown, &QThread::finished, &loop, &QEventLoop::quit);
         QTimer::singleShot(std::chrono::milliseconds(deadline.remainingTime()), &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!teardown->isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     // Its finished report may have freed it already.
     if (IsPending(teardown) && teardown->isFinished())
@@ -130,14 +131,9 @@ void RetireEngine(const EngineParts& parts, std::chrono::milliseconds wait)
 void AwaitRetiredEngines(std::chrono::milliseconds bound)
 {
     const QDeadlineTimer deadline(bound);
-    // Oldest first; each wait ends early once its teardown is done.
-    for (std::size_t index = 0; index < Pending().size() && !deadline.hasExpired();) {
-        Teardown* teardown = Pending()[index];
-        WaitFor(teardown, deadline);
-        if (IsPending(teardown))
-            ++index;  // still stuck
-        else
-            index = 0;  // others may have gone meanwhile
+    for (Teardown* teardown : std::vector<Teardown*>(Pending())) {
+        if (teardown->wait(deadline))
+            Free(teardown);
     }
 }
 

@@ -57,12 +57,13 @@ struct EngineParts {
 
 // Starts the teardown of parts on a thread of its own and returns once it has
 // finished or wait has passed. Events other than user input are delivered
-// meanwhile.
+// meanwhile; with no wait, none are.
 void RetireEngine(const EngineParts& parts, std::chrono::milliseconds wait);
 
-// Waits up to bound, the same way, for every teardown still going, and frees
-// the threads of those that finished. Teardowns that are still stuck are left
-// to the end of the program.
+// At the end of the media gadget: waits up to bound for every teardown still
+// going, delivering no events (the windows around are being destroyed), and
+// frees the threads of those that finished. Teardowns still stuck are left to
+// the end of the program.
 void AwaitRetiredEngines(std::chrono::milliseconds bound);
 
 // How many teardowns have not finished yet.

@@ -65,7 +65,7 @@ void RunFor(QEventLoop& loop, std::chrono::milliseconds bound)
 } // namespace
 
 MediaDevice::MediaDevice(QWidget* owner)
-    : QObject(owner), owner_(owner), busContext_(g_main_context_new())
+    : QObject(owner), owner_(owner), busContext_(g_main_context_new()), closeWait_(kTeardownWait)
 {
     // The player's pipeline watches its message bus from the thread-default
     // context of the thread that makes it.
@@ -118,7 +118,7 @@ MediaDevice::~MediaDevice()
     videoWindow_.reset();
     player_->setParent(nullptr);
     audioOutput_->setParent(nullptr);
-    RetireEngine({player_, audioOutput_, videoThread_, busContext_}, kTeardownWait);
+    RetireEngine({player_, audioOutput_, videoThread_, busContext_}, closeWait_);
 }
 
 std::unique_ptr<MediaDevice> MediaDevice::Open(const QString& fileName, QWidget* owner)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -37,6 +38,10 @@ public:
     // the engine's own teardown finishes on a thread of its own
     // (EngineTeardown.h).
     ~MediaDevice() override;
+    // For the end of the program: closing then delivers no events while it
+    // waits, and waits not at all (the windows around it are being
+    // destroyed); see AwaitRetiredEngines().
+    void CloseWithoutWaiting() { closeWait_ = {}; }
 
     bool IsPlaying() const;
     bool HasVideo() const;
@@ -96,4 +101,5 @@ private:
     qint64 seekIssued_ = 0;
     bool seekInFlight_ = false;
     QTimer seekBound_;
+    std::chrono::milliseconds closeWait_;
 };

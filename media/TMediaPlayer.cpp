@@ -142,9 +142,12 @@ TMediaPlayer::TMediaPlayer(QWidget* parent)
 
 // The device, and with it the video window, goes before the buttons; the
 // engine's teardown gets a short while to finish before the program goes on
-// to its end. One still stuck in its source is left behind.
+// to its end, with no events delivered, as the window around the bar is
+// being destroyed. One still stuck in its source is left behind.
 TMediaPlayer::~TMediaPlayer()
 {
+    if (device_)
+        device_->CloseWithoutWaiting();
     Close();
     AwaitRetiredEngines(kTeardownAtEnd);
 }

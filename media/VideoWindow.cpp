@@ -42,8 +42,12 @@ void VideoWindow::ShowFramesOf(QVideoSink* sink)
     connect(relay, &PictureRelay::PictureReady, this, &VideoWindow::ShowPicture);
 }
 
+// The engine sends an empty frame when it flushes, as at every seek; the
+// last picture stays until the next arrives, rather than black between them.
 void VideoWindow::ShowPicture(const QImage& picture)
 {
+    if (picture.isNull())
+        return;
     picture_ = picture;
     update();
     emit FrameShown();
