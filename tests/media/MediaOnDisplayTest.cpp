@@ -16,7 +16,7 @@
 
 using PlayState = TMediaPlayer::PlayState;
 
-class RealWindowTest : public QObject {
+class MediaOnDisplayTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -58,5 +58,5 @@ private slots:
     }
 };
 
-DESKTRIO_TEST_MAIN(RealWindowTest)
-#include "RealWindowTest.moc"
+DESKTRIO_TEST_MAIN(MediaOnDisplayTest)
+#include "MediaOnDisplayTest.moc"
