@@ -1,17 +1,22 @@
 #include "media/MediaDevice.h"
 
 #include "media/EMCIDeviceError.h"
+#include "media/EngineTeardown.h"
 #include "media/VideoWindow.h"
+
+#include <glib.h>
 
 #include <QAudioOutput>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMediaPlayer>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QUrl>
 #include <QVideoSink>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 namespace {
@@ -22,6 +27,14 @@ constexpr std::chrono::milliseconds kLoadBound{10'000};
 
 // Playing into the end, the engine reports the end a few milliseconds later.
 constexpr std::chrono::milliseconds kEndReportBound{1'000};
+
+// A seek shows its frame within milliseconds; one that shows none in this
+// time counts as done all the same.
+constexpr std::chrono::milliseconds kSeekBound{250};
+
+// A player's teardown takes a few milliseconds; one that takes longer is
+// stuck in its source and finishes on its own thread later.
+constexpr std::chrono::milliseconds kTeardownWait{500};
 
 [[noreturn]] void Fail(const QString& message)
 {
@@ -52,20 +65,60 @@ void RunFor(QEventLoop& loop, std::chrono::milliseconds bound)
 } // namespace
 
 MediaDevice::MediaDevice(QWidget* owner)
-    : QObject(owner),
-      owner_(owner),
-      videoSink_(std::make_unique<QVideoSink>()),
-      audioOutput_(std::make_unique<QAudioOutput>(this)),
-      player_(std::make_unique<QMediaPlayer>(this))
+    : QObject(owner), owner_(owner), busContext_(g_main_context_new()), closeWait_(kTeardownWait)
 {
-    player_->setAudioOutput(audioOutput_.get());
+    // The player's pipeline watches its message bus from the thread-default
+    // context of the thread that makes it.
+    g_main_context_push_thread_default(busContext_);
+    player_ = new QMediaPlayer(this);
+    g_main_context_pop_thread_default(busContext_);
+    audioOutput_ = new QAudioOutput(this);
+    player_->setAudioOutput(audioOutput_);
+    WatchBus();
+    seekBound_.setSingleShot(true);
+    connect(&seekBound_, &QTimer::timeout, this, &MediaDevice::SeekLanded);
+}
+
+// The bus is ready to read while it holds a report, so a notifier on each
+// descriptor that the context polls dispatches the reports as they come.
+void MediaDevice::WatchBus()
+{
+    std::array<GPollFD, 8> fds{};
+    gint priority = 0;
+    gint timeout = 0;
+    if (!g_main_context_acquire(busContext_))
+        return;
+    g_main_context_prepare(busContext_, &priority);
+    const int count = g_main_context_query(busContext_, G_MAXINT, &timeout, fds.data(),
+                                           static_cast<gint>(fds.size()));
+    g_main_context_release(busContext_);
+    for (int i = 0; i < std::min<int>(count, fds.size()); ++i) {
+        auto notifier = std::make_unique<QSocketNotifier>(fds[i].fd, QSocketNotifier::Read);
+        connect(notifier.get(), &QSocketNotifier::activated, this, &MediaDevice::PumpBus);
+        busNotifiers_.push_back(std::move(notifier));
+    }
+    PumpBus();
+}
+
+void MediaDevice::PumpBus()
+{
+    while (g_main_context_iteration(busContext_, FALSE)) {
+    }
 }
 
 MediaDevice::~MediaDevice()
 {
-    // A player being torn down may still report a state change; nobody is
-    // left to hear it.
-    disconnect(player_.get(), nullptr, this, nullptr);
+    // From here on nobody hears the player: its reports stay on its bus.
+    busNotifiers_.clear();
+    disconnect(player_, nullptr, this, nullptr);
+    // Pausing stops the player's position timer, which is not its child and
+    // so would stay with the GUI thread. A pause waits for nothing.
+    if (IsPlaying())
+        player_->pause();
+    videoWindow_.reset();
+    player_->setParent(nullptr);
+    audioOutput_->setParent(nullptr);
+    RetireEngine({player_, audioOutput_, videoThread_, busContext_}, closeWait_);
 }
 
 std::unique_ptr<MediaDevice> MediaDevice::Open(const QString& fileName, QWidget* owner)
@@ -75,7 +128,7 @@ std::unique_ptr<MediaDevice> MediaDevice::Open(const QString& fileName, QWidget*
     device->AttachVideoWindow(fileName);
     device->WaitUntilLoaded(fileName);
     device->ShowVideoWindowIfNeeded();
-    connect(device->player_.get(), &QMediaPlayer::playbackStateChanged, device.get(),
+    connect(device->player_, &QMediaPlayer::playbackStateChanged, device.get(),
             &MediaDevice::PlayingChanged);
     return device;
 }
@@ -87,7 +140,7 @@ void MediaDevice::WaitUntilLoaded(const QString& fileName)
     QString firstError;  // later errors only repeat the first in vaguer words
 
     QEventLoop loop;
-    connect(player_.get(), &QMediaPlayer::errorOccurred, &loop,
+    connect(player_, &QMediaPlayer::errorOccurred, &loop,
             [&](QMediaPlayer::Error, const QString& text) {
                 if (outcome == Outcome::Pending) {
                     outcome = Outcome::Failed;
@@ -95,7 +148,7 @@ void MediaDevice::WaitUntilLoaded(const QString& fileName)
                 }
                 loop.quit();
             });
-    connect(player_.get(), &QMediaPlayer::mediaStatusChanged, &loop,
+    connect(player_, &QMediaPlayer::mediaStatusChanged, &loop,
             [&](QMediaPlayer::MediaStatus status) {
                 if (outcome != Outcome::Pending)
                     return;
@@ -134,15 +187,22 @@ void MediaDevice::WaitUntilLoaded(const QString& fileName)
 
 void MediaDevice::AttachVideoWindow(const QString& fileName)
 {
-    videoWindow_ = std::make_unique<VideoWindow>(owner_, *videoSink_);
+    videoThread_ = new VideoSinkThread;
+    videoWindow_ = std::make_unique<VideoWindow>(owner_);
     videoWindow_->setWindowTitle(QFileInfo(fileName).fileName());
-    player_->setVideoSink(videoSink_.get());
+    videoWindow_->ShowFramesOf(videoThread_->Sink());
+    videoThread_->Start();
+    player_->setVideoSink(videoThread_->Sink());
 }
 
+// Paused rather than stopped, the engine shows the picture at the start, as
+// a player shows a video it has not started.
 void MediaDevice::ShowVideoWindowIfNeeded()
 {
     if (HasVideo()) {
+        connect(videoWindow_.get(), &VideoWindow::FrameShown, this, &MediaDevice::SeekLanded);
         videoWindow_->show();
+        player_->pause();
         return;
     }
     videoWindow_.reset();
@@ -165,17 +225,20 @@ qint64 MediaDevice::Length() const
 
 qint64 MediaDevice::Position() const
 {
-    return player_->position();
+    return seekTarget_ ? *seekTarget_ : player_->position();
 }
 
 bool MediaDevice::AtEnd() const
 {
+    if (seekTarget_)
+        return Length() > 0 && *seekTarget_ >= Length();
     return player_->mediaStatus() == QMediaPlayer::EndOfMedia
         || (Length() > 0 && Position() >= Length());
 }
 
 void MediaDevice::Play()
 {
+    SettleSeek();
     if (AtEnd())
         player_->setPosition(0);
     if (videoWindow_)
@@ -190,14 +253,26 @@ void MediaDevice::Pause()
 }
 
 // While playing, seek first, then pause: the engine's seek waits for a pause
-// still in progress, and with video that pause needs the GUI thread, which
-// the wait would stall for a third of a second. A seek also ends the engine's
-// end-of-media state, so that the pause does not rewind and a later play()
-// starts here; only a seek to where it already is does nothing at all.
-// Paused, not merely stopped, the engine shows the picture there.
+// still in progress. A seek also ends the engine's end-of-media state, so
+// that the pause does not rewind and a later play() starts here; only a seek
+// to where it already is does nothing at all. Paused, not merely stopped, the
+// engine shows the picture there.
+//
+// Halted with a picture, a seek is done once its frame arrives; seeks asked
+// for meanwhile only move the target, and the engine goes on to the last
+// one. So clicks faster than the engine never queue up behind it, and
+// Position() says at once where they lead.
 void MediaDevice::Seek(qint64 position)
 {
     const qint64 target = std::clamp<qint64>(position, 0, std::max<qint64>(Length(), 0));
+    if (videoWindow_ && !IsPlaying()) {
+        if (target == Position())
+            return;
+        seekTarget_ = target;
+        if (!seekInFlight_)
+            IssueSeek();
+        return;
+    }
     if (IsPlaying()) {
         player_->setPosition(target);
         if (target >= Length()) {
@@ -215,12 +290,47 @@ void MediaDevice::Seek(qint64 position)
         player_->pause();
 }
 
+void MediaDevice::IssueSeek()
+{
+    seekInFlight_ = true;
+    seekIssued_ = *seekTarget_;
+    player_->setPosition(seekIssued_);
+    if (player_->playbackState() != QMediaPlayer::PausedState)
+        player_->pause();
+    seekBound_.start(kSeekBound);
+}
+
+// A frame arrived, or the engine took too long to show one.
+void MediaDevice::SeekLanded()
+{
+    if (!seekInFlight_)
+        return;
+    seekInFlight_ = false;
+    seekBound_.stop();
+    if (seekTarget_ && *seekTarget_ != seekIssued_)
+        IssueSeek();
+    else
+        seekTarget_.reset();
+}
+
+// Hands the engine the last target now, for a command that starts from it.
+void MediaDevice::SettleSeek()
+{
+    if (!seekTarget_)
+        return;
+    if (*seekTarget_ != seekIssued_)
+        player_->setPosition(*seekTarget_);
+    seekTarget_.reset();
+    seekInFlight_ = false;
+    seekBound_.stop();
+}
+
 // Playing into the end makes the engine report the end of the media a
 // moment later; reported after the next command it would stop that one.
 void MediaDevice::WaitForEndReport()
 {
     QEventLoop loop;
-    connect(player_.get(), &QMediaPlayer::playbackStateChanged, &loop, &QEventLoop::quit);
+    connect(player_, &QMediaPlayer::playbackStateChanged, &loop, &QEventLoop::quit);
     if (IsPlaying())
         RunFor(loop, kEndReportBound);
 }

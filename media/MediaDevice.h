@@ -6,14 +6,20 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QAudioOutput;
 class QMediaPlayer;
-class QVideoSink;
+class QSocketNotifier;
+class VideoSinkThread;
 class VideoWindow;
 class QWidget;
+typedef struct _GMainContext GMainContext;
 
 class MediaDevice : public QObject {
     Q_OBJECT
@@ -28,7 +34,14 @@ public:
     // the engine (a named pipe would block the GUI thread in the engine).
     static std::unique_ptr<MediaDevice> Open(const QString& fileName, QWidget* owner);
 
+    // Closes the file without waiting on the engine for more than a moment:
+    // the engine's own teardown finishes on a thread of its own
+    // (EngineTeardown.h).
     ~MediaDevice() override;
+    // For the end of the program: closing then delivers no events while it
+    // waits, and waits not at all (the windows around it are being
+    // destroyed); see AwaitRetiredEngines().
+    void CloseWithoutWaiting() { closeWait_ = {}; }
 
     bool IsPlaying() const;
     bool HasVideo() const;
@@ -42,7 +55,9 @@ public:
     // Halts where it is (unlike QMediaPlayer::stop(), which rewinds): the
     // next Play() continues from there.
     void Pause();
-    // Moves to position (clamped to the media) and halts there.
+    // Moves to position (clamped to the media) and halts there. With a
+    // picture, returns before the engine gets there (Position() already says
+    // where); seeks that come faster than the engine merge into the last.
     void Seek(qint64 position);
 
 signals:
@@ -51,6 +66,11 @@ signals:
 
 private:
     explicit MediaDevice(QWidget* owner);
+    void WatchBus();
+    void PumpBus();
+    void IssueSeek();
+    void SeekLanded();
+    void SettleSeek();
     void WaitUntilLoaded(const QString& fileName);
     void WaitForEndReport();
     // The video sink is in place before the file loads: Qt's GStreamer
@@ -63,10 +83,23 @@ private:
     void ShowVideoWindowIfNeeded();
 
     QWidget* owner_;
-    // Declared before the player so that the player, which renders into
-    // them, is destroyed first.
-    std::unique_ptr<QVideoSink> videoSink_;
+    // The player reports to a context of its own rather than the GUI
+    // thread's: this device dispatches it while the file is open, and
+    // nobody once the player is handed over to its teardown, so that no
+    // report runs on the GUI thread while another thread destroys the player.
+    GMainContext* busContext_ = nullptr;
+    std::vector<std::unique_ptr<QSocketNotifier>> busNotifiers_;
+    // Children of this device while open; the destructor hands them over.
+    QMediaPlayer* player_ = nullptr;
+    QAudioOutput* audioOutput_ = nullptr;
+    // Where the player renders its frames, for a file with video.
+    VideoSinkThread* videoThread_ = nullptr;
     std::unique_ptr<VideoWindow> videoWindow_;
-    std::unique_ptr<QAudioOutput> audioOutput_;
-    std::unique_ptr<QMediaPlayer> player_;
+    // Seeking with a picture (Seek()): where the commands so far lead, the
+    // target the engine is on its way to, and whether it is still on its way.
+    std::optional<qint64> seekTarget_;
+    qint64 seekIssued_ = 0;
+    bool seekInFlight_ = false;
+    QTimer seekBound_;
+    std::chrono::milliseconds closeWait_;
 };

@@ -1,6 +1,7 @@
 #include "media/TMediaPlayer.h"
 
 #include "media/EMCIDeviceError.h"
+#include "media/EngineTeardown.h"
 #include "media/MediaDevice.h"
 #include "media/TransportButton.h"
 
@@ -10,6 +11,7 @@
 #include <QPainterPath>
 #include <QTransform>
 
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -30,6 +32,9 @@ constexpr std::array<ButtonFace, TMediaPlayer::kButtonCount> kFaces{{
     {TMediaPlayer::Button::Back, "Back", "Back: a tenth of the length backward"},
     {TMediaPlayer::Button::Eject, "Eject", "Eject"},
 }};
+
+// How long the end of the bar waits for engines still closing.
+constexpr std::chrono::milliseconds kTeardownAtEnd{2'000};
 
 // The size the window gives the bar.
 constexpr QSize kBarSize{197, 24};
@@ -135,9 +140,17 @@ TMediaPlayer::TMediaPlayer(QWidget* parent)
     UpdateButtons();
 }
 
-// Members go before the QWidget base: the device, and with it the engine and
-// the video window, are gone before the buttons.
-TMediaPlayer::~TMediaPlayer() = default;
+// The device, and with it the video window, goes before the buttons; the
+// engine's teardown gets a short while to finish before the program goes on
+// to its end, with no events delivered, as the window around the bar is
+// being destroyed. One still stuck in its source is left behind.
+TMediaPlayer::~TMediaPlayer()
+{
+    if (device_)
+        device_->CloseWithoutWaiting();
+    Close();
+    AwaitRetiredEngines(kTeardownAtEnd);
+}
 
 QSize TMediaPlayer::sizeHint() const
 {

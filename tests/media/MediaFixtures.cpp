@@ -1,8 +1,12 @@
 #include "MediaFixtures.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -80,6 +84,51 @@ QByteArray PictureAvi(int frames)
         + U32(0xFFFFFFFF) + U32(0) + U16(0) + U16(0) + U16(kSide) + U16(kSide);
     const QByteArray bitmapHeader = U32(40) + U32(kSide) + U32(kSide) + U16(1) + U16(24) + U32(0)
         + U32(kFrameBytes) + U32(0) + U32(0) + U32(0) + U32(0);
+    const QByteArray headers = List("hdrl",
+        Chunk("avih", mainHeader)
+            + List("strl", Chunk("strh", streamHeader) + Chunk("strf", bitmapHeader)));
+    return Chunk("RIFF",
+        QByteArray("AVI ") + headers + List("movi", movie) + Chunk("idx1", index));
+}
+
+QByteArray MotionJpegAvi(QSize size, int frames, int framesPerSecond)
+{
+    constexpr quint32 kKeyFrame = 0x10;
+    const auto width = static_cast<quint32>(size.width());
+    const auto height = static_cast<quint32>(size.height());
+    const auto count = static_cast<quint32>(frames);
+    const auto rate = static_cast<quint32>(framesPerSecond);
+
+    QByteArray movie;
+    QByteArray index;
+    quint32 largest = 0;
+    for (int i = 0; i < frames; ++i) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(0, 0, 40 + (i * 37) % 180));
+        QPainter painter(&picture);
+        painter.fillRect(size.width() * i / frames, 0, std::max(4, size.width() / frames),
+                         size.height(), Qt::white);
+        painter.end();
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        if (!picture.save(&buffer, "JPEG", 80))
+            qFatal("cannot encode a JPEG picture");
+        largest = std::max(largest, static_cast<quint32>(jpeg.size()));
+        index += QByteArray("00dc") + U32(kKeyFrame) + U32(static_cast<quint32>(4 + movie.size()))
+            + U32(static_cast<quint32>(jpeg.size()));
+        movie += Chunk("00dc", jpeg);
+    }
+
+    const QByteArray mainHeader = U32(1000000 / rate) + U32(largest * rate) + U32(0)
+        + U32(kKeyFrame) + U32(count) + U32(0) + U32(1) + U32(largest) + U32(width) + U32(height)
+        + U32(0) + U32(0) + U32(0) + U32(0);
+    const QByteArray streamHeader = QByteArray("vids") + QByteArray("MJPG") + U32(0) + U16(0)
+        + U16(0) + U32(0) + U32(1) + U32(rate) + U32(0) + U32(count) + U32(largest)
+        + U32(0xFFFFFFFF) + U32(0) + U16(0) + U16(0) + U16(static_cast<quint16>(width))
+        + U16(static_cast<quint16>(height));
+    const QByteArray bitmapHeader = U32(40) + U32(width) + U32(height) + U16(1) + U16(24)
+        + QByteArray("MJPG") + U32(width * height * 3) + U32(0) + U32(0) + U32(0) + U32(0);
     const QByteArray headers = List("hdrl",
         Chunk("avih", mainHeader)
             + List("strl", Chunk("strh", streamHeader) + Chunk("strf", bitmapHeader)));

@@ -3,6 +3,7 @@
 // pictures as uncompressed AVI, small enough to play in well under a second.
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 // A 440 Hz tone, 8 kHz mono 16-bit PCM. 1,000 ms is 16,044 bytes (44 of
@@ -18,6 +19,12 @@ QByteArray PictureAvi(int frames);
 // constant-rate files): each frame lasts 1152 / 44100 s, so 40 frames are
 // about 1,045 ms, which the engine can only estimate from the bit rate.
 QByteArray SilentMp3(int frames);
+
+// frames pictures of size as motion JPEG at framesPerSecond, with an index:
+// frame i is a grey of its own with a white bar at a place of its own, so
+// that the picture shows which frame it is. Decodes to a planar YUV format,
+// as camera and web video does.
+QByteArray MotionJpegAvi(QSize size, int frames, int framesPerSecond);
 
 // Writes bytes to path and returns path. A fixture that cannot be written
 // ends the test program (qFatal).

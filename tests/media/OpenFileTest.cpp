@@ -5,6 +5,7 @@
 #include "MediaFixtures.h"
 
 #include "media/EMCIDeviceError.h"
+#include "media/EngineTeardown.h"
 #include "media/OpenFile.h"
 #include "media/TMediaPlayer.h"
 #include "media/TOpenDialog.h"
@@ -12,18 +13,26 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using PlayState = TMediaPlayer::PlayState;
 
@@ -64,6 +73,57 @@ bool AnyButtonUsable(const TMediaPlayer& bar)
             return true;
     return false;
 }
+
+// Whether this process holds path open.
+bool HoldsOpen(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    QDirIterator fds("/proc/self/fd", QDir::System);
+    while (fds.hasNext())
+        if (QFileInfo(fds.next()).symLinkTarget() == target)
+            return true;
+    return false;
+}
+
+// Lets a reader blocked opening a named pipe go: opens the writing end and
+// closes it at once, so that the reader sees the end of the data.
+bool ReleaseReader(const QString& pipe)
+{
+    const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd < 0)
+        return false;  // no reader
+    ::close(fd);
+    return true;
+}
+
+// Releases the pipe's reader after a while unless cancelled first, so that a
+// window frozen behind the reader fails the test instead of hanging it.
+class PipeRescue {
+public:
+    PipeRescue(QString pipe, std::chrono::seconds after)
+        : thread_([this, pipe, after] {
+              std::unique_lock lock(mutex_);
+              if (!cancelled_.wait_for(lock, after, [this] { return done_; }))
+                  ReleaseReader(pipe);
+          })
+    {
+    }
+    ~PipeRescue()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        cancelled_.notify_one();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cancelled_;
+    bool done_ = false;
+    std::thread thread_;
+};
 
 // Makes a fixture inside a folder and returns the name to open.
 using MakeFixture = std::function<QString(const QDir&)>;
@@ -280,6 +340,55 @@ private slots:
         bar.SetFileName(tone_);
         bar.Open();
         QCOMPARE(bar.State(), PlayState::Stopped);
+    }
+
+    // A playlist passes the name check, and the engine follows its entry to
+    // a named pipe that nobody writes: its source thread blocks opening the
+    // pipe, and a player in that state blocks whoever destroys it. The load
+    // bound gives the failure while timers go on firing throughout, the next
+    // file plays, and once the pipe lets its reader go the stuck player's
+    // teardown finishes and closes the pipe.
+    void playlistNamingAPipeGivesUpWithoutFreezing()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString pipe = folder.filePath("pipe.ogg");
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString playlist = WriteFile(folder.filePath("list.m3u8"),
+            "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n"
+                + QUrl::fromLocalFile(pipe).toEncoded() + "\n#EXT-X-ENDLIST\n");
+        const PipeRescue rescue(pipe, std::chrono::seconds(40));
+
+        TMediaPlayer bar;
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer ticks;
+        connect(&ticks, &QTimer::timeout, this, [&] {
+            longestGap = std::max(longestGap, sinceTick.restart());
+        });
+        ticks.start(10);
+        sinceTick.start();
+        bar.SetFileName(playlist);
+        const QString failure = OpenFailure(bar);
+        longestGap = std::max(longestGap, sinceTick.elapsed());
+        ticks.stop();
+
+        QVERIFY2(failure.contains("did not load the file within 10 seconds"), qPrintable(failure));
+        QVERIFY2(longestGap < 1000, qPrintable(QString("timers stood still for %1 ms").arg(longestGap)));
+        QCOMPARE(bar.State(), PlayState::NoDevice);
+        QVERIFY(!AnyButtonUsable(bar));
+        QCOMPARE(PendingEngineTeardowns(), 1);
+
+        bar.SetFileName(tone_);
+        bar.Open();
+        bar.Play();
+        QCOMPARE(bar.State(), PlayState::Playing);
+        QTRY_VERIFY(bar.Position() > 0);
+
+        // A reader still waits in the pipe: the stuck engine's.
+        QVERIFY2(ReleaseReader(pipe), "the engine never reached the pipe");
+        QTRY_COMPARE(PendingEngineTeardowns(), 0);
+        QVERIFY(!HoldsOpen(pipe));
     }
 };
 

@@ -53,6 +53,7 @@ private:
     QString shortTone_;  // ends soon after Play
     QString pictures_;
     QString mp3_;  // compressed, its length only estimated by the engine
+    QString movie_;  // 2 s of 160 x 90 motion JPEG
 
     void OpenFile(TMediaPlayer& bar, const QString& path)
     {
@@ -68,6 +69,7 @@ private slots:
         shortTone_ = WriteFile(dir_.filePath("short.wav"), ToneWav(300));
         pictures_ = WriteFile(dir_.filePath("pictures.avi"), PictureAvi(10));
         mp3_ = WriteFile(dir_.filePath("silence.mp3"), SilentMp3(40));
+        movie_ = WriteFile(dir_.filePath("movie.avi"), MotionJpegAvi({160, 90}, 50, 25));
     }
 
     void nothingUsableBeforeAFileAndNoEngineMade()
@@ -262,6 +264,45 @@ private slots:
         QCOMPARE(bar.State(), PlayState::Stopped);
     }
 
+    // Clicks far faster than the engine seeks: each returns at once, the
+    // position answers at once where the clicks so far lead, and the engine
+    // ends there too, the picture with it.
+    void burstOfStepsAndBacksEndsWhereTheClicksSay()
+    {
+        TMediaPlayer bar;
+        bar.show();
+        OpenFile(bar, movie_);
+        const qint64 length = bar.Length();
+        QCOMPARE(length, 2000);
+        QAbstractButton* step = FindButton(bar, "Step");
+        QAbstractButton* back = FindButton(bar, "Back");
+        // Forward past the end (which starts over), then back to the start
+        // and on beyond it, then forward again.
+        const QString clicks = "SSSSSSSSSSSSBBBBSSBBBBBBBBBBBBBBBSSSBSBSSSSBSSSS";
+        qint64 expected = 0;
+        for (const QChar click : clicks) {
+            if (click == 'S') {
+                QTest::mouseClick(step, Qt::LeftButton);
+                const qint64 from = expected >= length ? 0 : expected;
+                expected = std::min(from + length / 10, length);
+            } else {
+                QTest::mouseClick(back, Qt::LeftButton);
+                expected = std::max<qint64>(expected - length / 10, 0);
+            }
+            QCOMPARE(bar.Position(), expected);
+        }
+        QCOMPARE(expected, 1800);
+        QCOMPARE(bar.State(), PlayState::Stopped);
+        auto* engine = bar.findChild<QMediaPlayer*>();
+        QTRY_COMPARE(engine->position(), expected);
+        // Frame 45 of 50: its own grey, and the bar at nine tenths across.
+        auto* window = bar.findChild<VideoWindow*>();
+        const auto greyAt = [window](int x) { return qGray(window->Picture().pixel(x, 45)); };
+        QTRY_VERIFY2(std::abs(greyAt(2) - (40 + 45 * 37 % 180)) <= 8, qPrintable(QString::number(greyAt(2))));
+        QVERIFY(greyAt(160 * 45 / 50 + 1) > 230);
+        QCOMPARE(bar.Position(), expected);
+    }
+
     void stepAndBackDoNothingWithoutAPicture()
     {
         TMediaPlayer bar;
@@ -302,10 +343,13 @@ private slots:
         QVERIFY(window->isWindow());
         QVERIFY(window->isVisible());
         // The fixture's frames get lighter one by one; a tenth of the
-        // length is one frame.
+        // length is one frame. Halted at the start, the window shows the
+        // first frame before any command.
         const auto grey = [&window] { return qGray(window->Picture().pixel(8, 8)); };
-        bar.Step();
         QTRY_VERIFY(!window->Picture().isNull());
+        QCOMPARE(grey(), 0);
+        bar.Step();
+        QTRY_VERIFY(grey() > 0);
         const int first = grey();
         bar.Step();
         QTRY_VERIFY(grey() > first);

@@ -6,7 +6,9 @@
 #include "tests/support/DesktrioTestMain.h"
 #include "tests/support/ErrorBoxCatcher.h"
 
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTest>
 
@@ -171,6 +173,33 @@ private slots:
         QCOMPARE(catcher.Boxes().size(), size_t(1));
         QCOMPARE(catcher.Boxes().front().textFormat, Qt::PlainText);
         QCOMPARE(catcher.Boxes().front().text, QStringLiteral("<b>song</b>.mp3 cannot be played."));
+    }
+
+    // A message far taller than the screen (a path of 4,109 characters)
+    // keeps its text, and the box with its OK button fits the screen.
+    void longMessageFitsTheScreen()
+    {
+        QString path;
+        while (path.size() < 4090)
+            path += QStringLiteral("/folder%1").arg(path.size());
+        const QString message = QStringLiteral("Cannot play %1/song.mp3").arg(path);
+        QRect box;
+        QRect ok;
+        QRect screen;
+        ErrorBoxCatcher catcher([&] {
+            auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            box = shown->frameGeometry();
+            QAbstractButton* button = shown->button(QMessageBox::Ok);
+            ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+            screen = shown->screen()->availableGeometry();
+        });
+        TApplication::Guarded([&] { throw Exception(message.toStdString()); });
+        QCOMPARE(catcher.Boxes().size(), size_t(1));
+        QCOMPARE(catcher.Boxes().front().text, message + ".");
+        QVERIFY2(screen.contains(box), qPrintable(QString("box %1,%2 %3x%4 on a screen %5x%6")
+            .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
+            .arg(screen.width()).arg(screen.height())));
+        QVERIFY(screen.contains(ok));
     }
 };
 
