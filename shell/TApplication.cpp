@@ -39,16 +39,18 @@ std::string MessageOf(std::exception_ptr failure)
 
 // The window's stored faces are those of another desktop; these stand in for
 // them where they are not installed. "新細明體" is a Ming face whose Latin
-// letters are serif, and the window writes only Latin letters in it, so a
-// Latin serif face stands in: it is far lighter to load than a whole Chinese
-// face. The full-width colons come from the system's fallback face for Chinese
-// characters.
+// letters are a Times-like serif, and the window writes only Latin letters in
+// it, so a serif with Times' widths stands in: the fixed-size captions it
+// shows ("Current Time :" in 154 pixels) fit it as they fit the stored face,
+// where a wider serif would cut their last letters off. The full-width colons
+// come from the system's fallback face for Chinese characters.
 void SubstituteMissingFaces()
 {
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
     QFont::insertSubstitutions(QString::fromUtf8("新細明體"),
-                               {QStringLiteral("DejaVu Serif"), QStringLiteral("Liberation Serif")});
+                               {QStringLiteral("Liberation Serif"), QStringLiteral("Nimbus Roman"),
+                                QStringLiteral("TeX Gyre Termes"), QStringLiteral("FreeSerif")});
 }
 
 // Reads a PNG as PNG only. Left to find out the format itself, Qt would first

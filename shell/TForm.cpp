@@ -13,6 +13,9 @@
 TForm::TForm(QWidget* parent)
     : QWidget(parent), horizontal_(new QScrollBar(Qt::Horizontal, this)), vertical_(new QScrollBar(Qt::Vertical, this))
 {
+    // The layout is fixed left to right: a right-to-left default (Qt's
+    // -reverse option, or the user's language) mirrors none of it.
+    setLayoutDirection(Qt::LeftToRight);
     for (QScrollBar* bar : {horizontal_, vertical_}) {
         bar->setFocusPolicy(Qt::NoFocus);
         bar->hide();

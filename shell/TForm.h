@@ -8,6 +8,8 @@
 //   included) when first shown, as far as the window system allows;
 // - scrolls its controls when the client area is smaller than their extent,
 //   with everything anchored top-left, so enlarging it moves nothing;
+// - keeps its controls left to right whatever the application's default
+//   layout direction;
 // - announces the decimal separator of the user's locale at start and again
 //   whenever Qt reports a locale change.
 

@@ -34,7 +34,7 @@ if(NOT name STREQUAL "desktrio")
   message(FATAL_ERROR "package name is '${name}'")
 endif()
 foreach(package libqt6widgets6 libqt6gui6 libqt6core6 libc6
-                gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-dejavu-core)
+                gstreamer1.0-plugins-base gstreamer1.0-plugins-good fonts-dejavu-core fonts-liberation)
   expect_relation(Depends "${depends}" ${package})
 endforeach()
 foreach(package gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav fonts-droid-fallback qt6-wayland)
