@@ -3,6 +3,7 @@
 #include "calculator/FloatEnvironment.h"
 #include "shell/ErrorBox.h"
 #include "shell/Exception.h"
+#include "shell/SessionEnd.h"
 
 #include <QFont>
 #include <QIcon>
@@ -11,9 +12,15 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include <QList>
+#include <QMutex>
+
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -77,11 +84,77 @@ void PresentAsDesktopProgram()
     QGuiApplication::setDesktopFileName(QStringLiteral(DESKTRIO_APP_ID));
 }
 
+// Qt's messages while it connects to the window system, held back until it
+// has: when it cannot, Qt ends the program with a fatal message that tells a
+// user nothing useful ("Reinstalling the application may fix this
+// problem"), and one line saying what is missing takes the place of them all.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+
+QMutex heldMutex;
+QList<HeldMessage> heldMessages;
+QtMessageHandler formerHandler = nullptr;
+const char* programPath = "desktrio";
+
+void ReleaseHeldMessages();
+
+void HoldWhileConnecting(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg && text.contains(QLatin1String("platform plugin"))) {
+        std::fprintf(stderr,
+                     "Desktrio needs a graphical display (X11 or Wayland) and could not open one; "
+                     "to run it on a virtual display, use: xvfb-run -a %s\n",
+                     programPath);
+        std::fflush(stderr);
+        _exit(EXIT_FAILURE);
+    }
+    {
+        const QMutexLocker lock(&heldMutex);
+        heldMessages.append({type, context.category ? QByteArray(context.category) : QByteArray(), text});
+    }
+    // Any other fatal message is Qt's to tell: with all that led to it.
+    if (type == QtFatalMsg)
+        ReleaseHeldMessages();
+}
+
+// Installs the holding handler before QApplication connects; returns its
+// argument for the constructor's initialiser list.
+int& HoldMessagesWhileConnecting(int& argc, char** argv)
+{
+    if (argc > 0 && argv[0])
+        programPath = argv[0];
+    formerHandler = qInstallMessageHandler(HoldWhileConnecting);
+    return argc;
+}
+
+// Connected: Qt's messages go where they went before, the held ones first.
+void ReleaseHeldMessages()
+{
+    qInstallMessageHandler(formerHandler);
+    QList<HeldMessage> held;
+    {
+        const QMutexLocker lock(&heldMutex);
+        held.swap(heldMessages);
+    }
+    for (const HeldMessage& message : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr,
+                                         message.category.isEmpty() ? nullptr : message.category.constData());
+        if (formerHandler)
+            formerHandler(message.type, context, message.text);
+        else
+            qt_message_output(message.type, context, message.text);
+    }
+}
+
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv), title_(TitleFromProgramFile(applicationFilePath()))
+    : QApplication(HoldMessagesWhileConnecting(argc, argv), argv), title_(TitleFromProgramFile(applicationFilePath()))
 {
+    ReleaseHeldMessages();
     SubstituteMissingFaces();
     PresentAsDesktopProgram();
 }
@@ -101,6 +174,7 @@ TApplication* TApplication::Instance()
 void TApplication::Run()
 {
     if (mainForm_) {
+        SessionEnd endsFromOutside(*mainForm_);
         mainForm_->show();
         exec();
     }

@@ -10,6 +10,16 @@
 #include <QTimer>
 #include <QWindow>
 
+namespace {
+
+// How often and for how long after the first show the window looks for the
+// frame a window manager puts around it. A manager frames a new window within
+// milliseconds; without one the frame never comes, and the looking stops.
+constexpr int kFrameWatchMs = 20;
+constexpr int kFrameWatchForMs = 1500;
+
+}  // namespace
+
 TForm::TForm(QWidget* parent)
     : QWidget(parent), horizontal_(new QScrollBar(Qt::Horizontal, this)), vertical_(new QScrollBar(Qt::Vertical, this))
 {
@@ -22,6 +32,8 @@ TForm::TForm(QWidget* parent)
         connect(bar, &QScrollBar::valueChanged, this,
                 [this] { ScrollControlsTo(QPoint(horizontal_->value(), vertical_->value())); });
     }
+    frameWatch_.setInterval(kFrameWatchMs);
+    connect(&frameWatch_, &QTimer::timeout, this, &TForm::PlaceOnceFramed);
 }
 
 char TForm::LocaleDecimalSeparator()
@@ -79,23 +91,33 @@ void TForm::ApplyStoredLook()
 void TForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!placed_ && isWindow()) {
+    if (!placed_ && isWindow() && property("outerBounds").toRect().isValid()) {
         placed_ = true;
         PlaceAtStoredBounds();
-        // Some window systems tell the frame's size only once the window is
-        // mapped: place it again when they have.
-        QTimer::singleShot(0, this, &TForm::PlaceAtStoredBounds);
+        // A window manager frames the window only once it is mapped, and
+        // only then are the frame's extents known: place it again as soon as
+        // they are, so that the frame, not the client area, has the bounds.
+        shownFor_.start();
+        frameWatch_.start();
     }
 }
 
 void TForm::PlaceAtStoredBounds()
 {
     const QRect outer = property("outerBounds").toRect();
-    if (!outer.isValid())
-        return;
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    placedFrame_ = frame;
     resize(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
     move(outer.topLeft());
+}
+
+void TForm::PlaceOnceFramed()
+{
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame != placedFrame_)
+        PlaceAtStoredBounds();
+    if (!frame.isNull() || shownFor_.elapsed() > kFrameWatchForMs)
+        frameWatch_.stop();
 }
 
 void TForm::resizeEvent(QResizeEvent* event)
