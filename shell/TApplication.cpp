@@ -9,11 +9,10 @@
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
-#include <QPixmap>
-#include <QWidget>
-
 #include <QList>
 #include <QMutex>
+#include <QPixmap>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>

@@ -129,8 +129,11 @@ private slots:
         form.Timer1->stop();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
+        // Painted once the panel's black shows on the screen.
+        const QPoint inside = form.Panel2->geometry().topLeft() + QPoint(230, 10);
+        const qreal ratio = form.devicePixelRatioF();
+        QTRY_COMPARE(ScreenImage(form).pixel((QPointF(inside) * ratio).toPoint()), qRgb(0, 0, 0));
         const QImage screen = ScreenImage(form);
-        const qreal ratio = screen.devicePixelRatio();
         const QPalette& palette = form.Panel2->palette();
         const QRgb shadow = palette.color(QPalette::Dark).rgb();
         const QRgb highlight = palette.color(QPalette::Light).rgb();
