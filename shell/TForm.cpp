@@ -102,19 +102,26 @@ void TForm::showEvent(QShowEvent* event)
     }
 }
 
-void TForm::PlaceAtStoredBounds()
+// The client area inside the stored outer bounds, given the frame's extents.
+// Placed by its own geometry, not by the frame's position: Qt may not yet
+// know where the frame now lies, and would take a move to where it believes
+// the frame already is for no move at all.
+QRect TForm::StoredClientArea() const
 {
     const QRect outer = property("outerBounds").toRect();
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    placedFrame_ = frame;
-    resize(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
-    move(outer.topLeft());
+    return outer.marginsRemoved(placedFrame_);
+}
+
+void TForm::PlaceAtStoredBounds()
+{
+    placedFrame_ = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    setGeometry(StoredClientArea());
 }
 
 void TForm::PlaceOnceFramed()
 {
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    if (frame != placedFrame_)
+    if (frame != placedFrame_ || geometry() != StoredClientArea())
         PlaceAtStoredBounds();
     if (!frame.isNull() || shownFor_.elapsed() > kFrameWatchForMs)
         frameWatch_.stop();

@@ -54,6 +54,7 @@ private:
     void ApplyStoredLook();
     void PlaceAtStoredBounds();
     void PlaceOnceFramed();
+    QRect StoredClientArea() const;
     void UpdateScrollBars();
     void ScrollControlsTo(QPoint offset);
 
