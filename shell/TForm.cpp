@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QScrollBar>
 #include <QStyle>
@@ -13,10 +14,21 @@
 namespace {
 
 // How often and for how long after the first show the window looks for the
-// frame a window manager puts around it. A manager frames a new window within
-// milliseconds; without one the frame never comes, and the looking stops.
+// frame the window system puts around it. A manager frames a new window
+// within milliseconds, but on a busy machine it may take a while; without one
+// the frame never comes, and the looking stops. Once the frame's extents have
+// held for a moment the window is in place.
 constexpr int kFrameWatchMs = 20;
-constexpr int kFrameWatchForMs = 1500;
+constexpr int kFrameWatchForMs = 3000;
+constexpr int kFrameSettledMs = 500;
+
+// Whether `frame` can be the extents of a real frame. While a manager is
+// still building its frame, Qt may work the extents out from a frame window
+// that has not got its size yet, and get negative ones.
+bool Plausible(const QMargins& frame)
+{
+    return frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
+}
 
 }  // namespace
 
@@ -94,11 +106,16 @@ void TForm::showEvent(QShowEvent* event)
     if (!placed_ && isWindow() && property("outerBounds").toRect().isValid()) {
         placed_ = true;
         PlaceAtStoredBounds();
-        // A window manager frames the window only once it is mapped, and
-        // only then are the frame's extents known: place it again as soon as
-        // they are, so that the frame, not the client area, has the bounds.
-        shownFor_.start();
-        frameWatch_.start();
+        // An X11 window manager frames the window only once it is mapped,
+        // and Qt's own decorations on Wayland come once the surface is
+        // configured: only then are the frame's extents known. Place it again
+        // as soon as they are, so that the frame, not the client area, has
+        // the bounds. Offscreen there is no frame to wait for.
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            shownFor_.start();
+            frameSettled_.start();
+            frameWatch_.start();
+        }
     }
 }
 
@@ -114,16 +131,20 @@ QRect TForm::StoredClientArea() const
 
 void TForm::PlaceAtStoredBounds()
 {
-    placedFrame_ = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    placedFrame_ = Plausible(frame) ? frame : QMargins();
     setGeometry(StoredClientArea());
 }
 
 void TForm::PlaceOnceFramed()
 {
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    if (frame != placedFrame_ || geometry() != StoredClientArea())
+    if (Plausible(frame) && (frame != placedFrame_ || geometry() != StoredClientArea())) {
         PlaceAtStoredBounds();
-    if (!frame.isNull() || shownFor_.elapsed() > kFrameWatchForMs)
+        frameSettled_.start();
+    }
+    const bool framed = !placedFrame_.isNull() && frameSettled_.elapsed() > kFrameSettledMs;
+    if (framed || shownFor_.elapsed() > kFrameWatchForMs)
         frameWatch_.stop();
 }
 

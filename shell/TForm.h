@@ -66,4 +66,5 @@ private:
     QMargins placedFrame_;     // the frame's extents the window was last placed with
     QTimer frameWatch_;        // polls for the frame's extents while they may still come
     QElapsedTimer shownFor_;
+    QElapsedTimer frameSettled_;  // since the window was last placed for a new frame
 };

@@ -3,6 +3,7 @@
 // and how it ends when its window is destroyed by another client, when it is
 // sent SIGTERM or SIGINT, and when there is no display at all.
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -28,16 +29,23 @@ QString Run(const QString& tool, const QStringList& arguments, int timeoutMs = 1
 }
 
 // Starts the program and waits until its window is on the screen; gives the
-// X window, or an empty string.
+// X window, or an empty string when none came (within a generous time: a
+// busy machine starts it slowly).
 QString StartProgram(QProcess& program)
 {
     program.start(kProgram, QStringList());
     if (!program.waitForStarted())
         return QString();
-    const QString found = Run(QStringLiteral("xdotool"),
-                              {"search", "--sync", "--onlyvisible", "--pid", QString::number(program.processId()),
-                               "--name", "^Form1$"});
-    return found.split(u'\n', Qt::SkipEmptyParts).value(0);
+    const QStringList search{"search", "--onlyvisible", "--pid", QString::number(program.processId()),
+                             "--name", "^Form1$"};
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired() && program.state() == QProcess::Running) {
+        const QString found = Run(QStringLiteral("xdotool"), search).split(u'\n', Qt::SkipEmptyParts).value(0);
+        if (!found.isEmpty())
+            return found;
+        QTest::qWait(100);
+    }
+    return QString();
 }
 
 int FieldOf(const QString& text, const QString& name)
@@ -77,9 +85,15 @@ private slots:
         const QString window = StartProgram(program);
         QVERIFY(!window.isEmpty());
         const QRect stored(217, 230, 673, 203);
-        QTRY_COMPARE_WITH_TIMEOUT(OuterBounds(window), stored, 5000);
+        // On failure, what the X server and the window manager say of it.
+        const auto seen = [&window] {
+            return Run(QStringLiteral("xwininfo"), {"-id", window}) +
+                   Run(QStringLiteral("xprop"), {"-id", window, "_NET_FRAME_EXTENTS", "_NET_WM_STATE",
+                                                 "WM_NORMAL_HINTS"});
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(OuterBounds(window) == stored, qPrintable(seen()), 5000);
         QTest::qWait(500);
-        QCOMPARE(OuterBounds(window), stored);
+        QVERIFY2(OuterBounds(window) == stored, qPrintable(seen()));
     }
 
     // Another client destroying the window ends the program as a close of
