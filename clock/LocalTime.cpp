@@ -4,14 +4,52 @@
 
 #include <ctime>
 
+namespace {
+
+// How long after the last change of the zone file it is read once more.
+constexpr int kSettleMs = 1000;
+
+// Makes the C library read the zone rules afresh. On its own, tzset() reads
+// them again only when TZ's text has changed since it last looked, and for a
+// zone file only when the file's inode, device or modification second differ
+// from those it read: a file rewritten in place within the same second, or
+// removed and written again under a reused inode, would keep the old rules.
+// Passing through a rule that names no file makes it forget the file, so the
+// second tzset() reads it whatever its status says. TZ is left as it was.
+void ReadZoneRulesAfresh()
+{
+    const QByteArray tz = qgetenv("TZ");
+    const bool set = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", QByteArrayLiteral("UTC0"));
+    tzset();
+    if (set)
+        qputenv("TZ", tz);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
+}  // namespace
+
+QString LocalTime::ZoneFile()
+{
+    QString tz = qEnvironmentVariable("TZ");
+    if (tz.startsWith(u':'))
+        tz.remove(0, 1);
+    return tz.startsWith(u'/') ? tz : QStringLiteral("/etc/localtime");
+}
+
 LocalTime::LocalTime(const QString& zoneFile, QObject* parent) : QObject(parent), zoneFile_(zoneFile)
 {
     // The zone file is usually a link that tools replace as a whole, which a
     // watch on the file alone would miss: watch its folder too.
     watcher_.addPath(QFileInfo(zoneFile_).absolutePath());
     WatchZoneFile();
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &LocalTime::ReloadZone);
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &LocalTime::ReloadZone);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &LocalTime::ZoneFileChanged);
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &LocalTime::ZoneFileChanged);
+    settled_.setSingleShot(true);
+    settled_.setInterval(kSettleMs);
+    connect(&settled_, &QTimer::timeout, this, &LocalTime::ReloadZone);
     tzset();
 }
 
@@ -24,15 +62,29 @@ QTime LocalTime::Now() const
     return QTime(local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1000000));
 }
 
+// A change may be one step of several (removed, then created empty, then
+// written): reload now, so a whole replacement shows at the next tick, and
+// again once the changes have stopped.
+void LocalTime::ZoneFileChanged()
+{
+    ReloadZone();
+    settled_.start();
+}
+
 void LocalTime::ReloadZone()
 {
     WatchZoneFile();
-    tzset();
+    ReadZoneRulesAfresh();
     emit ZoneReloaded();
 }
 
+// The path may name another file than the one watched so far (a new link, a
+// file written anew): watch the one it names now. Watching starts before the
+// rules are read, so a write after the reading is seen.
 void LocalTime::WatchZoneFile()
 {
-    if (QFileInfo::exists(zoneFile_) && !watcher_.files().contains(zoneFile_))
+    if (watcher_.files().contains(zoneFile_))
+        watcher_.removePath(zoneFile_);
+    if (QFileInfo::exists(zoneFile_))
         watcher_.addPath(zoneFile_);
 }

@@ -1,34 +1,46 @@
 #pragma once
 // The local time of day, read from the system clock on every call without
 // touching the file system: the time zone rules are loaded once and again
-// whenever the system's zone file changes, so a change of the time, the time
-// zone or the daylight-saving state shows at the very next reading, and a
-// reading costs no system call. (Asking the C library to look for a new zone
-// on every reading would cost a file status call each time, 100 times a
-// second.)
+// whenever the zone file changes, so a change of the time, the time zone or
+// the daylight-saving state shows at the very next reading, and a reading
+// costs no system call. (Asking the C library to look for a new zone on every
+// reading would cost a file status call each time, 100 times a second.)
+//
+// However the zone file is replaced (renamed over, linked anew, removed and
+// written again, emptied for a while, rewritten in place), the rules follow
+// it: each change reloads them at once, and one more reload a second after
+// the last change takes whatever the file holds once it has settled.
 
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 #include <QTime>
+#include <QTimer>
 
 class LocalTime : public QObject {
     Q_OBJECT
 
 public:
-    explicit LocalTime(const QString& zoneFile = QStringLiteral("/etc/localtime"), QObject* parent = nullptr);
+    // The file the zone rules come from: the one TZ names by an absolute path
+    // (":/path" or "/path"), otherwise the system's /etc/localtime.
+    static QString ZoneFile();
+
+    explicit LocalTime(const QString& zoneFile = ZoneFile(), QObject* parent = nullptr);
 
     QTime Now() const;
 
-    // Loads the time zone rules afresh (from TZ, or the zone file).
+    // Loads the time zone rules afresh (from TZ, or the zone file), whether
+    // or not the file looks changed.
     void ReloadZone();
 
 signals:
     void ZoneReloaded();
 
 private:
+    void ZoneFileChanged();
     void WatchZoneFile();
 
     QString zoneFile_;
     QFileSystemWatcher watcher_;
+    QTimer settled_;
 };

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QTransform>
 
 #include <chrono>
@@ -117,6 +119,49 @@ int IndexOf(TMediaPlayer::Button button)
     return static_cast<int>(button);
 }
 
+// A focus frame around the whole bar while the bar has the keyboard focus. It
+// lies over the buttons, which fill the bar, and lets the mouse through to
+// them; it shows the focus also when no button is usable to carry the
+// highlight, as at start-up.
+class BarFocusFrame : public QWidget {
+public:
+    explicit BarFocusFrame(QWidget* bar) : QWidget(bar)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+        bar->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::Resize:
+        case QEvent::Show:
+            setGeometry(parentWidget()->rect());
+            raise();
+            setVisible(parentWidget()->hasFocus());
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionFocusRect frame;
+        frame.initFrom(this);
+        frame.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;  // some styles draw it only then
+        frame.rect = rect();
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
+    }
+};
+
 } // namespace
 
 TMediaPlayer::TMediaPlayer(QWidget* parent)
@@ -137,6 +182,7 @@ TMediaPlayer::TMediaPlayer(QWidget* parent)
         row->addWidget(button);
         buttons_[IndexOf(face.button)] = button;
     }
+    new BarFocusFrame(this);
     UpdateButtons();
 }
 

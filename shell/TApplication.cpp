@@ -3,17 +3,23 @@
 #include "calculator/FloatEnvironment.h"
 #include "shell/ErrorBox.h"
 #include "shell/Exception.h"
+#include "shell/SessionEnd.h"
 
 #include <QFont>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
+#include <QList>
+#include <QMutex>
 #include <QPixmap>
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -39,16 +45,18 @@ std::string MessageOf(std::exception_ptr failure)
 
 // The window's stored faces are those of another desktop; these stand in for
 // them where they are not installed. "新細明體" is a Ming face whose Latin
-// letters are serif, and the window writes only Latin letters in it, so a
-// Latin serif face stands in: it is far lighter to load than a whole Chinese
-// face. The full-width colons come from the system's fallback face for Chinese
-// characters.
+// letters are a Times-like serif, and the window writes only Latin letters in
+// it, so a serif with Times' widths stands in: the fixed-size captions it
+// shows ("Current Time :" in 154 pixels) fit it as they fit the stored face,
+// where a wider serif would cut their last letters off. The full-width colons
+// come from the system's fallback face for Chinese characters.
 void SubstituteMissingFaces()
 {
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")});
     QFont::insertSubstitutions(QString::fromUtf8("新細明體"),
-                               {QStringLiteral("DejaVu Serif"), QStringLiteral("Liberation Serif")});
+                               {QStringLiteral("Liberation Serif"), QStringLiteral("Nimbus Roman"),
+                                QStringLiteral("TeX Gyre Termes"), QStringLiteral("FreeSerif")});
 }
 
 // Reads a PNG as PNG only. Left to find out the format itself, Qt would first
@@ -75,11 +83,77 @@ void PresentAsDesktopProgram()
     QGuiApplication::setDesktopFileName(QStringLiteral(DESKTRIO_APP_ID));
 }
 
+// Qt's messages while it connects to the window system, held back until it
+// has: when it cannot, Qt ends the program with a fatal message that tells a
+// user nothing useful ("Reinstalling the application may fix this
+// problem"), and one line saying what is missing takes the place of them all.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+
+QMutex heldMutex;
+QList<HeldMessage> heldMessages;
+QtMessageHandler formerHandler = nullptr;
+const char* programPath = "desktrio";
+
+void ReleaseHeldMessages();
+
+void HoldWhileConnecting(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg && text.contains(QLatin1String("platform plugin"))) {
+        std::fprintf(stderr,
+                     "Desktrio needs a graphical display (X11 or Wayland) and could not open one; "
+                     "to run it on a virtual display, use: xvfb-run -a %s\n",
+                     programPath);
+        std::fflush(stderr);
+        _exit(EXIT_FAILURE);
+    }
+    {
+        const QMutexLocker lock(&heldMutex);
+        heldMessages.append({type, context.category ? QByteArray(context.category) : QByteArray(), text});
+    }
+    // Any other fatal message is Qt's to tell: with all that led to it.
+    if (type == QtFatalMsg)
+        ReleaseHeldMessages();
+}
+
+// Installs the holding handler before QApplication connects; returns its
+// argument for the constructor's initialiser list.
+int& HoldMessagesWhileConnecting(int& argc, char** argv)
+{
+    if (argc > 0 && argv[0])
+        programPath = argv[0];
+    formerHandler = qInstallMessageHandler(HoldWhileConnecting);
+    return argc;
+}
+
+// Connected: Qt's messages go where they went before, the held ones first.
+void ReleaseHeldMessages()
+{
+    qInstallMessageHandler(formerHandler);
+    QList<HeldMessage> held;
+    {
+        const QMutexLocker lock(&heldMutex);
+        held.swap(heldMessages);
+    }
+    for (const HeldMessage& message : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr,
+                                         message.category.isEmpty() ? nullptr : message.category.constData());
+        if (formerHandler)
+            formerHandler(message.type, context, message.text);
+        else
+            qt_message_output(message.type, context, message.text);
+    }
+}
+
 }  // namespace
 
 TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv), title_(TitleFromProgramFile(applicationFilePath()))
+    : QApplication(HoldMessagesWhileConnecting(argc, argv), argv), title_(TitleFromProgramFile(applicationFilePath()))
 {
+    ReleaseHeldMessages();
     SubstituteMissingFaces();
     PresentAsDesktopProgram();
 }
@@ -99,6 +173,7 @@ TApplication* TApplication::Instance()
 void TApplication::Run()
 {
     if (mainForm_) {
+        SessionEnd endsFromOutside(*mainForm_);
         mainForm_->show();
         exec();
     }

@@ -4,21 +4,48 @@
 
 #include <QColor>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
+namespace {
+
+// How often and for how long after the first show the window looks for the
+// frame the window system puts around it. A manager frames a new window
+// within milliseconds, but on a busy machine it may take a while; without one
+// the frame never comes, and the looking stops. Once the frame's extents have
+// held for a moment the window is in place.
+constexpr int kFrameWatchMs = 20;
+constexpr int kFrameWatchForMs = 3000;
+constexpr int kFrameSettledMs = 500;
+
+// Whether `frame` can be the extents of a real frame. While a manager is
+// still building its frame, Qt may work the extents out from a frame window
+// that has not got its size yet, and get negative ones.
+bool Plausible(const QMargins& frame)
+{
+    return frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
+}
+
+}  // namespace
+
 TForm::TForm(QWidget* parent)
     : QWidget(parent), horizontal_(new QScrollBar(Qt::Horizontal, this)), vertical_(new QScrollBar(Qt::Vertical, this))
 {
+    // The layout is fixed left to right: a right-to-left default (Qt's
+    // -reverse option, or the user's language) mirrors none of it.
+    setLayoutDirection(Qt::LeftToRight);
     for (QScrollBar* bar : {horizontal_, vertical_}) {
         bar->setFocusPolicy(Qt::NoFocus);
         bar->hide();
         connect(bar, &QScrollBar::valueChanged, this,
                 [this] { ScrollControlsTo(QPoint(horizontal_->value(), vertical_->value())); });
     }
+    frameWatch_.setInterval(kFrameWatchMs);
+    connect(&frameWatch_, &QTimer::timeout, this, &TForm::PlaceOnceFramed);
 }
 
 char TForm::LocaleDecimalSeparator()
@@ -76,23 +103,49 @@ void TForm::ApplyStoredLook()
 void TForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!placed_ && isWindow()) {
+    if (!placed_ && isWindow() && property("outerBounds").toRect().isValid()) {
         placed_ = true;
         PlaceAtStoredBounds();
-        // Some window systems tell the frame's size only once the window is
-        // mapped: place it again when they have.
-        QTimer::singleShot(0, this, &TForm::PlaceAtStoredBounds);
+        // An X11 window manager frames the window only once it is mapped,
+        // and Qt's own decorations on Wayland come once the surface is
+        // configured: only then are the frame's extents known. Place it again
+        // as soon as they are, so that the frame, not the client area, has
+        // the bounds. Offscreen there is no frame to wait for.
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            shownFor_.start();
+            frameSettled_.start();
+            frameWatch_.start();
+        }
     }
+}
+
+// The client area inside the stored outer bounds, given the frame's extents.
+// Placed by its own geometry, not by the frame's position: Qt may not yet
+// know where the frame now lies, and would take a move to where it believes
+// the frame already is for no move at all.
+QRect TForm::StoredClientArea() const
+{
+    const QRect outer = property("outerBounds").toRect();
+    return outer.marginsRemoved(placedFrame_);
 }
 
 void TForm::PlaceAtStoredBounds()
 {
-    const QRect outer = property("outerBounds").toRect();
-    if (!outer.isValid())
-        return;
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    resize(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
-    move(outer.topLeft());
+    placedFrame_ = Plausible(frame) ? frame : QMargins();
+    setGeometry(StoredClientArea());
+}
+
+void TForm::PlaceOnceFramed()
+{
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (Plausible(frame) && (frame != placedFrame_ || geometry() != StoredClientArea())) {
+        PlaceAtStoredBounds();
+        frameSettled_.start();
+    }
+    const bool framed = !placedFrame_.isNull() && frameSettled_.elapsed() > kFrameSettledMs;
+    if (framed || shownFor_.elapsed() > kFrameWatchForMs)
+        frameWatch_.stop();
 }
 
 void TForm::resizeEvent(QResizeEvent* event)

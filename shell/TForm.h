@@ -5,15 +5,22 @@
 // background colours, stored as dynamic properties "fontHeight", "fontColor"
 // and "color") and measures the extent of the controls. The window then:
 // - takes its stored outer bounds (dynamic property "outerBounds", frame
-//   included) when first shown, as far as the window system allows;
+//   included) when first shown, as far as the window system allows, and
+//   again once a window manager has framed it and the frame's extents are
+//   known (on Wayland a client cannot place itself: there it keeps the size);
 // - scrolls its controls when the client area is smaller than their extent,
 //   with everything anchored top-left, so enlarging it moves nothing;
+// - keeps its controls left to right whatever the application's default
+//   layout direction;
 // - announces the decimal separator of the user's locale at start and again
 //   whenever Qt reports a locale change.
 
 #include <QPoint>
 #include <QRect>
+#include <QElapsedTimer>
+#include <QMargins>
 #include <QSize>
+#include <QTimer>
 #include <QWidget>
 
 class QScrollBar;
@@ -46,6 +53,8 @@ protected:
 private:
     void ApplyStoredLook();
     void PlaceAtStoredBounds();
+    void PlaceOnceFramed();
+    QRect StoredClientArea() const;
     void UpdateScrollBars();
     void ScrollControlsTo(QPoint offset);
 
@@ -54,4 +63,8 @@ private:
     QSize contentExtent_;
     QPoint scrollOffset_;
     bool placed_ = false;
+    QMargins placedFrame_;     // the frame's extents the window was last placed with
+    QTimer frameWatch_;        // polls for the frame's extents while they may still come
+    QElapsedTimer shownFor_;
+    QElapsedTimer frameSettled_;  // since the window was last placed for a new frame
 };

@@ -35,7 +35,7 @@ if(NOT name STREQUAL "desktrio")
   message(FATAL_ERROR "package name is '${name}'")
 endif()
 foreach(package libqt6widgets6 libqt6gui6 libqt6core6 libc6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-                gstreamer1.0-libav fonts-dejavu-core fonts-droid-fallback)
+                gstreamer1.0-libav fonts-dejavu-core fonts-droid-fallback fonts-liberation)
   expect_relation(Depends "${depends}" ${package})
 endforeach()
 expect_relation(Recommends "${recommends}" qt6-wayland)

@@ -126,7 +126,7 @@ private slots:
         row("Label3", "TLabel", "Form1", {286, 13, 4, 20}, "", ms, 16, text, false);
         row("MediaPlayer1", "TMediaPlayer", "Form1", {33, 98, 197, 24}, "", ms, 10, text, false);
         row("btnStart", "TButton", "Form1", {194, 138, 60, 20}, "Open File", ms, 10, text, false);
-        row("Panel2", "QFrame", "Form1", {7, 7, 254, 78}, "", ms, 10, text, false);
+        row("Panel2", "TPanel", "Form1", {7, 7, 254, 78}, "", ms, 10, text, false);
         row("Label5", "TLabel", "Panel2", {91, 46, 18, 20}, "00", ms, 16, kAqua, false);
         row("Label6", "TLabel", "Panel2", {143, 46, 18, 20}, "00", ms, 16, kAqua, false);
         row("Label7", "TLabel", "Panel2", {195, 46, 18, 20}, "00", ms, 16, kAqua, false);

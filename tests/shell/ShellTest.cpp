@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTest>
 
+#include <csignal>
 #include <new>
 #include <stdexcept>
 
@@ -19,6 +20,15 @@ namespace {
 
 struct FailingForm : QWidget {
     FailingForm() { throw Exception("Error reading Timer1.OnTimer: Not enough timers available"); }
+};
+
+struct ClosingCountingForm : QWidget {
+    int closes = 0;
+    void closeEvent(QCloseEvent* event) override
+    {
+        ++closes;
+        QWidget::closeEvent(event);
+    }
 };
 
 }  // namespace
@@ -161,6 +171,26 @@ private slots:
         QTimer::singleShot(0, [&] { form->close(); });
         QCOMPARE(TApplication::Instance()->RunProgram(form), 0);
         QVERIFY(form != nullptr);
+        QVERIFY(!form->isVisible());
+    }
+
+    // SIGTERM and SIGINT take the path of a close of the main window: the
+    // window is closed, the loop ends and the entry returns 0.
+    void terminationSignalsCloseTheWindow_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+
+    void terminationSignalsCloseTheWindow()
+    {
+        QFETCH(int, signal);
+        ClosingCountingForm* form = nullptr;
+        QTimer::singleShot(20, [signal] { std::raise(signal); });
+        QCOMPARE(TApplication::Instance()->RunProgram(form), 0);
+        QVERIFY(form != nullptr);
+        QCOMPARE(form->closes, 1);
         QVERIFY(!form->isVisible());
     }
 

@@ -1,0 +1,38 @@
+#pragma once
+// The ways the program is told from outside to end, each taken as a close of
+// the main window: the window closes, the event loop ends (a modal box or
+// dialog that is open ends with it), and the program shuts down as after its
+// close box, with exit code 0:
+// - SIGTERM (what a session manager sends at logout) and SIGINT (Ctrl+C in a
+//   terminal);
+// - the main window destroyed by another X client (XDestroyWindow, as
+//   `xdotool windowclose` does), which leaves nothing to close by hand.
+// Active while the object lives; the signals' former handling comes back
+// when it goes.
+
+#include <QAbstractNativeEventFilter>
+#include <QObject>
+
+#include <csignal>
+
+class QSocketNotifier;
+class QWidget;
+
+class SessionEnd : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+
+public:
+    explicit SessionEnd(QWidget& mainWindow);
+    ~SessionEnd() override;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    void End();
+
+    QWidget& mainWindow_;
+    QSocketNotifier* notifier_ = nullptr;
+    quintptr destroyedWindow_ = 0;  // the main window's X window, once another client destroyed it
+    struct sigaction formerTerm_ {};
+    struct sigaction formerInt_ {};
+};
