@@ -3,33 +3,14 @@
 // typed fractions read back with the separator the point key typed.
 
 #include "mainwindow/Unit1.h"
+#include "tests/support/ClickKeys.h"
 #include "tests/support/DesktrioTestMain.h"
 #include "tests/support/ErrorBoxCatcher.h"
 
-#include <QAbstractButton>
 #include <QLineEdit>
 #include <QTest>
 
-#include <algorithm>
-#include <clocale>
 #include <langinfo.h>
-
-namespace {
-
-// Clicks each key of `keys`, one character per key, by its caption.
-void ClickKeys(TForm1& form, const QString& keys)
-{
-    const QList<QAbstractButton*> buttons = form.findChildren<QAbstractButton*>();
-    for (QChar key : keys) {
-        const auto button = std::find_if(buttons.begin(), buttons.end(), [key](QAbstractButton* b) {
-            return b->objectName().startsWith(QLatin1String("Button")) && b->text() == key;
-        });
-        QVERIFY2(button != buttons.end(), qPrintable(QString(key)));
-        QTest::mouseClick(*button, Qt::LeftButton);
-    }
-}
-
-}  // namespace
 
 class LocaleTest : public QObject {
     Q_OBJECT

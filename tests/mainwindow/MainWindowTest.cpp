@@ -6,6 +6,7 @@
 #include "media/TOpenDialog.h"
 #include "tests/media/MediaFixtures.h"
 #include "shell/TLabel.h"
+#include "tests/support/ClickKeys.h"
 #include "tests/support/DesktrioTestMain.h"
 #include "tests/support/ErrorBoxCatcher.h"
 
@@ -23,25 +24,6 @@
 #include <QTimer>
 
 namespace {
-
-QAbstractButton* KeyFor(TForm1& form, QChar key)
-{
-    static const QHash<QChar, QString> operators{{u'.', "Button11"}, {u'+', "Button12"}, {u'-', "Button13"},
-                                                 {u'*', "Button14"}, {u'/', "Button15"}, {u'C', "Button16"},
-                                                 {u'=', "Button17"}, {u'0', "Button10"}};
-    const QString name = operators.value(key, QStringLiteral("Button%1").arg(key));
-    return form.findChild<QAbstractButton*>(name);
-}
-
-// Clicks each key of `keys` (one character per key) on the window.
-void ClickKeys(TForm1& form, const QString& keys)
-{
-    for (QChar key : keys) {
-        QAbstractButton* button = KeyFor(form, key);
-        QVERIFY2(button, qPrintable(QString(key)));
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-}
 
 // Makes the clock count its ticks in `ticks`, at a fixed time of day.
 void CountTicks(TForm1& form, int& ticks)
