@@ -15,11 +15,11 @@ namespace {
 
 // How often and for how long after the first show the window looks for the
 // frame the window system puts around it. A manager frames a new window
-// within milliseconds, but on a busy machine it may take a while; without one
-// the frame never comes, and the looking stops. Once the frame's extents have
-// held for a moment the window is in place.
+// within milliseconds, but on a busy machine or in a slow (sanitizer) build it
+// may take seconds; without one the frame never comes, and the looking stops.
+// Once the frame's extents have held for a moment the window is in place.
 constexpr int kFrameWatchMs = 20;
-constexpr int kFrameWatchForMs = 3000;
+constexpr int kFrameWatchForMs = 10000;
 constexpr int kFrameSettledMs = 500;
 
 // Whether `frame` can be the extents of a real frame. While a manager is
