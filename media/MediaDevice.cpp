@@ -281,6 +281,10 @@ void MediaDevice::Seek(qint64 position)
                 return;  // stopped at the end by itself
         }
         player_->pause();
+        // Playing went on between the seek and the pause (on a busy machine
+        // for tens of milliseconds); halted, a seek lands exactly.
+        if (player_->position() != target)
+            player_->setPosition(target);
         return;
     }
     if (target == Position())
