@@ -9,10 +9,10 @@
 //   build/bench/bench/calculator_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include "calculator/Calculator.h"
+#include "calculator/Exception.h"
 #include "calculator/Extended80.h"
 #include "calculator/FloatEnvironment.h"
 #include "calculator/NumberText.h"
-#include "shell/Exception.h"
 
 #include <benchmark/benchmark.h>
 

@@ -11,8 +11,8 @@
 // - only the documented messages are raised, and only by those two keys.
 
 #include "calculator/Calculator.h"
+#include "calculator/Exception.h"
 #include "calculator/FloatEnvironment.h"
-#include "shell/Exception.h"
 #include "tests/calculator/RecordingView.h"
 
 #include <bit>

@@ -1,10 +1,10 @@
 #include "mainwindow/Unit1.h"
 
+#include "calculator/Exception.h"
 #include "clock/TimeOfDay.h"
 #include "media/OpenFile.h"
 #include "media/TMediaPlayer.h"
 #include "media/TOpenDialog.h"
-#include "shell/Exception.h"
 #include "shell/TApplication.h"
 
 #include <QAbstractButton>

@@ -4,7 +4,7 @@
 // them. Which buttons are usable follows the open file and whether it plays.
 // The media engine itself lives in MediaDevice, made at the first Open().
 
-#include "shell/Exception.h"
+#include "calculator/Exception.h"
 
 #include <QString>
 #include <QWidget>

@@ -3,8 +3,8 @@
 // reported on the way.
 
 #include "calculator/Calculator.h"
+#include "calculator/Exception.h"
 #include "calculator/FloatEnvironment.h"
-#include "shell/Exception.h"
 #include "tests/calculator/RecordingView.h"
 
 #include "tests/calculator/RowName.h"
