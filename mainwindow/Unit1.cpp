@@ -107,20 +107,20 @@ void TForm1::Timer1Timer(QObject*)
     ShowTimeOfDay(timeSource_(), {*Label2, *Label5, *Label6, *Label7});
 }
 
-void TForm1::Button1Click(QObject*) { calculator_.PressDigit(1); }
-void TForm1::Button2Click(QObject*) { calculator_.PressDigit(2); }
-void TForm1::Button3Click(QObject*) { calculator_.PressDigit(3); }
-void TForm1::Button4Click(QObject*) { calculator_.PressDigit(4); }
-void TForm1::Button5Click(QObject*) { calculator_.PressDigit(5); }
-void TForm1::Button6Click(QObject*) { calculator_.PressDigit(6); }
-void TForm1::Button7Click(QObject*) { calculator_.PressDigit(7); }
-void TForm1::Button8Click(QObject*) { calculator_.PressDigit(8); }
-void TForm1::Button9Click(QObject*) { calculator_.PressDigit(9); }
-void TForm1::Button10Click(QObject*) { calculator_.PressDigit(0); }
-void TForm1::Button11Click(QObject*) { calculator_.PressPoint(); }
-void TForm1::Button12Click(QObject*) { calculator_.PressOperator(PendingOperation::Add); }
-void TForm1::Button13Click(QObject*) { calculator_.PressOperator(PendingOperation::Subtract); }
-void TForm1::Button14Click(QObject*) { calculator_.PressOperator(PendingOperation::Multiply); }
-void TForm1::Button15Click(QObject*) { calculator_.PressOperator(PendingOperation::Divide); }
-void TForm1::Button16Click(QObject*) { calculator_.PressClear(); }
-void TForm1::Button17Click(QObject*) { calculator_.PressEquals(); }
+void TForm1::Button1Click(QObject*) { calculator_.Press(Key::Digit1); }
+void TForm1::Button2Click(QObject*) { calculator_.Press(Key::Digit2); }
+void TForm1::Button3Click(QObject*) { calculator_.Press(Key::Digit3); }
+void TForm1::Button4Click(QObject*) { calculator_.Press(Key::Digit4); }
+void TForm1::Button5Click(QObject*) { calculator_.Press(Key::Digit5); }
+void TForm1::Button6Click(QObject*) { calculator_.Press(Key::Digit6); }
+void TForm1::Button7Click(QObject*) { calculator_.Press(Key::Digit7); }
+void TForm1::Button8Click(QObject*) { calculator_.Press(Key::Digit8); }
+void TForm1::Button9Click(QObject*) { calculator_.Press(Key::Digit9); }
+void TForm1::Button10Click(QObject*) { calculator_.Press(Key::Digit0); }
+void TForm1::Button11Click(QObject*) { calculator_.Press(Key::Point); }
+void TForm1::Button12Click(QObject*) { calculator_.Press(Key::Add); }
+void TForm1::Button13Click(QObject*) { calculator_.Press(Key::Subtract); }
+void TForm1::Button14Click(QObject*) { calculator_.Press(Key::Multiply); }
+void TForm1::Button15Click(QObject*) { calculator_.Press(Key::Divide); }
+void TForm1::Button16Click(QObject*) { calculator_.Press(Key::Clear); }
+void TForm1::Button17Click(QObject*) { calculator_.Press(Key::Equals); }
