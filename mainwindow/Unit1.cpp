@@ -14,32 +14,32 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// Which handler each component's event calls, bound by component name as the
-// form is loaded. Every handler serves exactly one component.
+// Which handler each button's click calls. Every handler serves exactly one
+// button.
 struct ClickBinding {
-    const char* component;
+    TButton* Ui::TForm1::*button;
     void (TForm1::*handler)(QObject*);
 };
 
 constexpr ClickBinding kClickBindings[] = {
-    {"btnStart", &TForm1::btnStartClick},
-    {"Button1", &TForm1::Button1Click},
-    {"Button2", &TForm1::Button2Click},
-    {"Button3", &TForm1::Button3Click},
-    {"Button4", &TForm1::Button4Click},
-    {"Button5", &TForm1::Button5Click},
-    {"Button6", &TForm1::Button6Click},
-    {"Button7", &TForm1::Button7Click},
-    {"Button8", &TForm1::Button8Click},
-    {"Button9", &TForm1::Button9Click},
-    {"Button10", &TForm1::Button10Click},
-    {"Button11", &TForm1::Button11Click},
-    {"Button12", &TForm1::Button12Click},
-    {"Button13", &TForm1::Button13Click},
-    {"Button14", &TForm1::Button14Click},
-    {"Button15", &TForm1::Button15Click},
-    {"Button16", &TForm1::Button16Click},
-    {"Button17", &TForm1::Button17Click},
+    {&TForm1::btnStart, &TForm1::btnStartClick},
+    {&TForm1::Button1, &TForm1::Button1Click},
+    {&TForm1::Button2, &TForm1::Button2Click},
+    {&TForm1::Button3, &TForm1::Button3Click},
+    {&TForm1::Button4, &TForm1::Button4Click},
+    {&TForm1::Button5, &TForm1::Button5Click},
+    {&TForm1::Button6, &TForm1::Button6Click},
+    {&TForm1::Button7, &TForm1::Button7Click},
+    {&TForm1::Button8, &TForm1::Button8Click},
+    {&TForm1::Button9, &TForm1::Button9Click},
+    {&TForm1::Button10, &TForm1::Button10Click},
+    {&TForm1::Button11, &TForm1::Button11Click},
+    {&TForm1::Button12, &TForm1::Button12Click},
+    {&TForm1::Button13, &TForm1::Button13Click},
+    {&TForm1::Button14, &TForm1::Button14Click},
+    {&TForm1::Button15, &TForm1::Button15Click},
+    {&TForm1::Button16, &TForm1::Button16Click},
+    {&TForm1::Button17, &TForm1::Button17Click},
 };
 
 constexpr int kTimer1IntervalMs = 10;
@@ -82,9 +82,7 @@ const Ui::TForm1& TForm1::BuildComponents()
 void TForm1::BindHandlers()
 {
     for (const ClickBinding& binding : kClickBindings) {
-        auto* button = findChild<QAbstractButton*>(QLatin1String(binding.component));
-        if (!button)
-            throw Exception(std::string("Error reading ") + binding.component + ".OnClick: component not found");
+        TButton* button = this->*binding.button;
         connect(button, &QAbstractButton::clicked, this, [this, button, handler = binding.handler] {
             TApplication::Guarded([&] { (this->*handler)(button); });
         });
