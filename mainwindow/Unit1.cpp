@@ -61,9 +61,6 @@ TForm1::TForm1(QWidget* parent)
     Timer1->setInterval(kTimer1IntervalMs);
 
     BindHandlers();
-    // The transport bar's own buttons report through the same error box.
-    MediaPlayer1->SetFailureHandler(
-        [](const Exception& failure) { TApplication::Report(std::make_exception_ptr(failure)); });
     Loaded();
 
     calculator_.SetDecimalSeparator(LocaleDecimalSeparator());
