@@ -9,10 +9,10 @@
 //   build/bench/bench/calculator_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 #include "calculator/Calculator.h"
+#include "calculator/Exception.h"
 #include "calculator/Extended80.h"
 #include "calculator/FloatEnvironment.h"
 #include "calculator/NumberText.h"
-#include "shell/Exception.h"
 
 #include <benchmark/benchmark.h>
 
@@ -186,13 +186,8 @@ constexpr int kLongDisplayDigits = 10000;
 
 void PressText(Calculator& calculator, const std::string& keys)
 {
-    for (const char c : keys) {
-        switch (c) {
-        case '.': calculator.Press(Key::Point); break;
-        case '+': calculator.Press(Key::Add); break;
-        default: calculator.PressDigit(c - '0'); break;
-        }
-    }
+    for (const char c : keys)
+        calculator.Press(KeyForCaption(c).value());
 }
 
 // A number of 10,000 characters that reads as a number: 0. and 9,990
@@ -207,7 +202,7 @@ void BM_DigitOnLongDisplay(benchmark::State& state)
     Calculator calculator(view);
     PressText(calculator, std::string(1, '1') + std::string(kLongDisplayDigits - 1, '2'));
     for (auto _ : state)
-        calculator.PressDigit(7);
+        calculator.Press(Key::Digit7);
 }
 BENCHMARK(BM_DigitOnLongDisplay)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 

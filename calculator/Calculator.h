@@ -77,12 +77,6 @@ public:
     // and leave the state as far as the key had got.
     void Press(Key key);
 
-    void PressDigit(int digit);  // 0 to 9
-    void PressPoint();
-    void PressOperator(PendingOperation operation);
-    void PressEquals();
-    void PressClear();
-
     // The decimal separator: the point key types it, and display text is read
     // and written with it. One character, "." unless the locale says otherwise.
     void SetDecimalSeparator(char separator) { separator_ = separator; }
@@ -99,6 +93,13 @@ public:
     bool OverflowOutstanding() const { return overflowOutstanding_; }
 
 private:
+    // The keys by kind, as Press hands them on.
+    void PressDigit(int digit);  // 0 to 9
+    void PressPoint();
+    void PressOperator(PendingOperation operation);
+    void PressEquals();
+    void PressClear();
+
     Extended80 ReadDisplay();
     void SetDisplay(std::string text);
     void SetIndicator(std::string_view text);

@@ -1,6 +1,7 @@
 #pragma once
-// The floating-point faults, the checked arithmetic that raises them, and the
-// floating-point unit's state around the engine. Does not read or write text.
+// The checked arithmetic that raises the floating-point faults (EZeroDivide,
+// EInvalidOp, EOverflow in calculator/Exception.h), and the floating-point
+// unit's state around the engine. Does not read or write text.
 //
 // The engine computes in Extended80 (every fault masked, 64-bit significand,
 // round to nearest), which tells each operation's faults exactly as the x87
@@ -9,43 +10,11 @@
 // depend on no hardware state; the unit's state is only set up for the rest
 // of the program as the platform would.
 
+#include "calculator/Exception.h"
 #include "calculator/Extended80.h"
-#include "shell/Exception.h"
 
 #include <cstdint>
 #include <optional>
-
-// Floating-point faults, as the user sees them.
-class EExternal : public Exception {
-public:
-    using Exception::Exception;
-};
-
-class EMathError : public EExternal {
-public:
-    using EExternal::EExternal;
-};
-
-class EZeroDivide : public EMathError {
-public:
-    EZeroDivide() : EMathError("Floating point division by zero") {}
-};
-
-class EInvalidOp : public EMathError {
-public:
-    EInvalidOp() : EMathError("Invalid floating point operation") {}
-};
-
-class EOverflow : public EMathError {
-public:
-    EOverflow() : EMathError("Floating point overflow") {}
-};
-
-// Underflow is masked, so nothing raises this; it completes the family.
-class EUnderflow : public EMathError {
-public:
-    EUnderflow() : EMathError("Floating point underflow") {}
-};
 
 // Puts the thread's floating-point unit into the engine's start-up state:
 // status flags clear, rounding to nearest, and on x86 the x87 register stack

@@ -9,19 +9,13 @@
 //   TextToNumber: ReadDecimalText -> ScaleByPowerOfTen -> reject overflow
 //   NumberToText: ToDecimal18 -> RoundTo15Digits -> LayOutNumber
 
+#include "calculator/Exception.h"
 #include "calculator/Extended80.h"
-#include "shell/Exception.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-// A text that is not a number, or whose value lies beyond the extended range.
-class EConvertError : public Exception {
-public:
-    using Exception::Exception;
-};
 
 // ---- Text to number ----
 

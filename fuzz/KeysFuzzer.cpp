@@ -1,7 +1,7 @@
 // Fuzzes key sequences on a calculator. Bytes are keys: "0"-"9", ".", "+",
 // "-", "*", "/", "=", "C" as themselves, any other byte by its value modulo
-// 17; a leading "," selects the comma separator. Operator keys are only
-// pressed while enabled, as the window delivers them. After every key:
+// 17; a leading "," selects the comma separator. Keys are delivered as the
+// window delivers them (DeliverKey). After every key:
 // - the display is never empty and holds only digits, the separators, "E"
 //   and "-"; the view shows what the engine holds;
 // - the indicator matches PendingOp, disabled operator keys mean an
@@ -12,12 +12,13 @@
 
 #include "calculator/Calculator.h"
 #include "calculator/FloatEnvironment.h"
-#include "shell/Exception.h"
+#include "calculator/KeySequence.h"
 #include "tests/calculator/RecordingView.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -84,9 +85,8 @@ void CheckInvariants(const Calculator& calculator, const RecordingView& view, ch
     Require(calculator.PointEntered() == 0 || calculator.PointEntered() == 1);
 }
 
-bool IsExpectedMessage(const Exception& failure, const Snapshot& before)
+bool IsExpectedMessage(const std::string& message, const Snapshot& before)
 {
-    const std::string& message = failure.Message();
     if (message == "Floating point overflow")
         return true;
     if (message == "Floating point division by zero" || message == "Invalid floating point operation")
@@ -112,14 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     calculator.SetDecimalSeparator(separator);
     for (; data != end; ++data) {
         const Key key = KeyFor(*data);
-        if (IsOperatorKey(key) && !calculator.OperatorKeysEnabled())
-            continue;
         const Snapshot before(calculator);
-        try {
-            calculator.Press(key);
-        } catch (const Exception& failure) {
+        if (const std::optional<std::string> failure = DeliverKey(calculator, key)) {
             Require(IsOperatorKey(key) || key == Key::Equals);
-            Require(IsExpectedMessage(failure, before));
+            Require(IsExpectedMessage(*failure, before));
             Snapshot expected = before;
             expected.overflow = false;
             if (key == Key::Equals)

@@ -1,10 +1,10 @@
 #include "mainwindow/Unit1.h"
 
+#include "calculator/Exception.h"
 #include "clock/TimeOfDay.h"
 #include "media/OpenFile.h"
 #include "media/TMediaPlayer.h"
 #include "media/TOpenDialog.h"
-#include "shell/Exception.h"
 #include "shell/TApplication.h"
 
 #include <QAbstractButton>
@@ -14,32 +14,32 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// Which handler each component's event calls, bound by component name as the
-// form is loaded. Every handler serves exactly one component.
+// Which handler each button's click calls. Every handler serves exactly one
+// button.
 struct ClickBinding {
-    const char* component;
+    TButton* Ui::TForm1::*button;
     void (TForm1::*handler)(QObject*);
 };
 
 constexpr ClickBinding kClickBindings[] = {
-    {"btnStart", &TForm1::btnStartClick},
-    {"Button1", &TForm1::Button1Click},
-    {"Button2", &TForm1::Button2Click},
-    {"Button3", &TForm1::Button3Click},
-    {"Button4", &TForm1::Button4Click},
-    {"Button5", &TForm1::Button5Click},
-    {"Button6", &TForm1::Button6Click},
-    {"Button7", &TForm1::Button7Click},
-    {"Button8", &TForm1::Button8Click},
-    {"Button9", &TForm1::Button9Click},
-    {"Button10", &TForm1::Button10Click},
-    {"Button11", &TForm1::Button11Click},
-    {"Button12", &TForm1::Button12Click},
-    {"Button13", &TForm1::Button13Click},
-    {"Button14", &TForm1::Button14Click},
-    {"Button15", &TForm1::Button15Click},
-    {"Button16", &TForm1::Button16Click},
-    {"Button17", &TForm1::Button17Click},
+    {&TForm1::btnStart, &TForm1::btnStartClick},
+    {&TForm1::Button1, &TForm1::Button1Click},
+    {&TForm1::Button2, &TForm1::Button2Click},
+    {&TForm1::Button3, &TForm1::Button3Click},
+    {&TForm1::Button4, &TForm1::Button4Click},
+    {&TForm1::Button5, &TForm1::Button5Click},
+    {&TForm1::Button6, &TForm1::Button6Click},
+    {&TForm1::Button7, &TForm1::Button7Click},
+    {&TForm1::Button8, &TForm1::Button8Click},
+    {&TForm1::Button9, &TForm1::Button9Click},
+    {&TForm1::Button10, &TForm1::Button10Click},
+    {&TForm1::Button11, &TForm1::Button11Click},
+    {&TForm1::Button12, &TForm1::Button12Click},
+    {&TForm1::Button13, &TForm1::Button13Click},
+    {&TForm1::Button14, &TForm1::Button14Click},
+    {&TForm1::Button15, &TForm1::Button15Click},
+    {&TForm1::Button16, &TForm1::Button16Click},
+    {&TForm1::Button17, &TForm1::Button17Click},
 };
 
 constexpr int kTimer1IntervalMs = 10;
@@ -61,9 +61,6 @@ TForm1::TForm1(QWidget* parent)
     Timer1->setInterval(kTimer1IntervalMs);
 
     BindHandlers();
-    // The transport bar's own buttons report through the same error box.
-    MediaPlayer1->SetFailureHandler(
-        [](const Exception& failure) { TApplication::Report(std::make_exception_ptr(failure)); });
     Loaded();
 
     calculator_.SetDecimalSeparator(LocaleDecimalSeparator());
@@ -82,9 +79,7 @@ const Ui::TForm1& TForm1::BuildComponents()
 void TForm1::BindHandlers()
 {
     for (const ClickBinding& binding : kClickBindings) {
-        auto* button = findChild<QAbstractButton*>(QLatin1String(binding.component));
-        if (!button)
-            throw Exception(std::string("Error reading ") + binding.component + ".OnClick: component not found");
+        TButton* button = this->*binding.button;
         connect(button, &QAbstractButton::clicked, this, [this, button, handler = binding.handler] {
             TApplication::Guarded([&] { (this->*handler)(button); });
         });
@@ -107,20 +102,20 @@ void TForm1::Timer1Timer(QObject*)
     ShowTimeOfDay(timeSource_(), {*Label2, *Label5, *Label6, *Label7});
 }
 
-void TForm1::Button1Click(QObject*) { calculator_.PressDigit(1); }
-void TForm1::Button2Click(QObject*) { calculator_.PressDigit(2); }
-void TForm1::Button3Click(QObject*) { calculator_.PressDigit(3); }
-void TForm1::Button4Click(QObject*) { calculator_.PressDigit(4); }
-void TForm1::Button5Click(QObject*) { calculator_.PressDigit(5); }
-void TForm1::Button6Click(QObject*) { calculator_.PressDigit(6); }
-void TForm1::Button7Click(QObject*) { calculator_.PressDigit(7); }
-void TForm1::Button8Click(QObject*) { calculator_.PressDigit(8); }
-void TForm1::Button9Click(QObject*) { calculator_.PressDigit(9); }
-void TForm1::Button10Click(QObject*) { calculator_.PressDigit(0); }
-void TForm1::Button11Click(QObject*) { calculator_.PressPoint(); }
-void TForm1::Button12Click(QObject*) { calculator_.PressOperator(PendingOperation::Add); }
-void TForm1::Button13Click(QObject*) { calculator_.PressOperator(PendingOperation::Subtract); }
-void TForm1::Button14Click(QObject*) { calculator_.PressOperator(PendingOperation::Multiply); }
-void TForm1::Button15Click(QObject*) { calculator_.PressOperator(PendingOperation::Divide); }
-void TForm1::Button16Click(QObject*) { calculator_.PressClear(); }
-void TForm1::Button17Click(QObject*) { calculator_.PressEquals(); }
+void TForm1::Button1Click(QObject*) { calculator_.Press(Key::Digit1); }
+void TForm1::Button2Click(QObject*) { calculator_.Press(Key::Digit2); }
+void TForm1::Button3Click(QObject*) { calculator_.Press(Key::Digit3); }
+void TForm1::Button4Click(QObject*) { calculator_.Press(Key::Digit4); }
+void TForm1::Button5Click(QObject*) { calculator_.Press(Key::Digit5); }
+void TForm1::Button6Click(QObject*) { calculator_.Press(Key::Digit6); }
+void TForm1::Button7Click(QObject*) { calculator_.Press(Key::Digit7); }
+void TForm1::Button8Click(QObject*) { calculator_.Press(Key::Digit8); }
+void TForm1::Button9Click(QObject*) { calculator_.Press(Key::Digit9); }
+void TForm1::Button10Click(QObject*) { calculator_.Press(Key::Digit0); }
+void TForm1::Button11Click(QObject*) { calculator_.Press(Key::Point); }
+void TForm1::Button12Click(QObject*) { calculator_.Press(Key::Add); }
+void TForm1::Button13Click(QObject*) { calculator_.Press(Key::Subtract); }
+void TForm1::Button14Click(QObject*) { calculator_.Press(Key::Multiply); }
+void TForm1::Button15Click(QObject*) { calculator_.Press(Key::Divide); }
+void TForm1::Button16Click(QObject*) { calculator_.Press(Key::Clear); }
+void TForm1::Button17Click(QObject*) { calculator_.Press(Key::Equals); }

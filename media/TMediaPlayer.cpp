@@ -4,6 +4,7 @@
 #include "media/EngineTeardown.h"
 #include "media/MediaDevice.h"
 #include "media/TransportButton.h"
+#include "shell/TApplication.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -164,9 +165,7 @@ protected:
 
 } // namespace
 
-TMediaPlayer::TMediaPlayer(QWidget* parent)
-    : QWidget(parent),
-      failureHandler_([](const Exception& failure) { qWarning("%s", failure.what()); })
+TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Media player"));
@@ -178,7 +177,10 @@ TMediaPlayer::TMediaPlayer(QWidget* parent)
         button->setIcon(IconFor(face.button, *this));
         button->setAccessibleName(QString::fromLatin1(face.name));
         button->setToolTip(QString::fromLatin1(face.toolTip));
-        connect(button, &QAbstractButton::clicked, this, [this, kind = face.button] { Press(kind); });
+        // A failing command goes to the error box, as a failing handler of
+        // the window does.
+        connect(button, &QAbstractButton::clicked, this,
+                [this, kind = face.button] { TApplication::Guarded([this, kind] { Press(kind); }); });
         row->addWidget(button);
         buttons_[IndexOf(face.button)] = button;
     }
@@ -201,11 +203,6 @@ TMediaPlayer::~TMediaPlayer()
 QSize TMediaPlayer::sizeHint() const
 {
     return kBarSize;
-}
-
-void TMediaPlayer::SetFailureHandler(FailureHandler handler)
-{
-    failureHandler_ = std::move(handler);
 }
 
 void TMediaPlayer::Open()
@@ -294,18 +291,14 @@ qint64 TMediaPlayer::Length() const
 
 void TMediaPlayer::Press(Button button)
 {
-    try {
-        switch (button) {
-        case Button::Play: Play(); break;
-        case Button::Stop: Stop(); break;
-        case Button::Next: Next(); break;
-        case Button::Prev: Prev(); break;
-        case Button::Step: Step(); break;
-        case Button::Back: Back(); break;
-        case Button::Eject: Eject(); break;
-        }
-    } catch (const Exception& failure) {
-        failureHandler_(failure);
+    switch (button) {
+    case Button::Play: Play(); break;
+    case Button::Stop: Stop(); break;
+    case Button::Next: Next(); break;
+    case Button::Prev: Prev(); break;
+    case Button::Step: Step(); break;
+    case Button::Back: Back(); break;
+    case Button::Eject: Eject(); break;
     }
 }
 

@@ -4,13 +4,10 @@
 // them. Which buttons are usable follows the open file and whether it plays.
 // The media engine itself lives in MediaDevice, made at the first Open().
 
-#include "shell/Exception.h"
-
 #include <QString>
 #include <QWidget>
 
 #include <array>
-#include <functional>
 #include <memory>
 
 class MediaDevice;
@@ -26,11 +23,6 @@ public:
     // The visible buttons, left to right.
     enum class Button { Play, Stop, Next, Prev, Step, Back, Eject };
     static constexpr int kButtonCount = 7;
-
-    // Receives a failure of a command started by a click or a key on the bar,
-    // which must not unwind through Qt's signal delivery. The default writes
-    // the message as a warning.
-    using FailureHandler = std::function<void(const Exception&)>;
 
     explicit TMediaPlayer(QWidget* parent = nullptr);
     ~TMediaPlayer() override;  // closes the open file
@@ -61,8 +53,6 @@ public:
     qint64 Position() const;
     qint64 Length() const;
 
-    void SetFailureHandler(FailureHandler handler);
-
     QSize sizeHint() const override;
 
 signals:
@@ -89,5 +79,4 @@ private:
     std::array<TransportButton*, kButtonCount> buttons_{};
     int highlighted_ = -1;  // index into buttons_, -1 when none is usable
     PlayState reportedState_ = PlayState::NoDevice;
-    FailureHandler failureHandler_;
 };

@@ -1,8 +1,8 @@
 #include "shell/TApplication.h"
 
+#include "calculator/Exception.h"
 #include "calculator/FloatEnvironment.h"
 #include "shell/ErrorBox.h"
-#include "shell/Exception.h"
 #include "shell/SessionEnd.h"
 
 #include <QFont>

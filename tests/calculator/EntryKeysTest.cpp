@@ -1,6 +1,7 @@
 // Number entry through the engine: digits, the point and how they append.
 
 #include "calculator/Calculator.h"
+#include "calculator/KeySequence.h"
 #include "tests/calculator/RecordingView.h"
 
 #include "tests/calculator/RowName.h"
@@ -51,8 +52,7 @@ TEST_P(EntryKeys, BuildTheDisplay)
     RecordingView view;
     Calculator calculator(view);
     calculator.SetDecimalSeparator(separator);
-    for (const char* k = c.keys; *k; ++k)
-        calculator.Press(KeyForCaption(*k).value());
+    EXPECT_EQ(DeliverKeys(calculator, c.keys), "-");
 
     std::string display = c.display;
     std::replace(display.begin(), display.end(), '.', separator);

@@ -3,8 +3,9 @@
 // reported on the way.
 
 #include "calculator/Calculator.h"
+#include "calculator/Exception.h"
 #include "calculator/FloatEnvironment.h"
-#include "shell/Exception.h"
+#include "calculator/KeySequence.h"
 #include "tests/calculator/RecordingView.h"
 
 #include "tests/calculator/RowName.h"
@@ -17,25 +18,6 @@
 namespace {
 
 using RowPrinting::PrintTo;
-
-// Presses the keys as the window delivers them (a disabled operator key
-// delivers nothing) and collects the reported failures as
-// "index:message|index:message", or "-" when none.
-std::string PressAll(Calculator& calculator, const std::string& keys)
-{
-    std::string failures;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const Key key = KeyForCaption(keys[i]).value();
-        if (IsOperatorKey(key) && !calculator.OperatorKeysEnabled())
-            continue;
-        try {
-            calculator.Press(key);
-        } catch (const Exception& failure) {
-            failures += (failures.empty() ? "" : "|") + std::to_string(i) + ":" + failure.Message();
-        }
-    }
-    return failures.empty() ? "-" : failures;
-}
 
 // 1 and 39 zeros: beyond the single range.
 const std::string kFortyDigits = "1" + std::string(39, '0');
@@ -154,7 +136,7 @@ TEST_P(OperatorKeySequences, LeaveTheExpectedState)
     Calculator calculator(view);
     calculator.SetDecimalSeparator(c.separator);
 
-    EXPECT_EQ(PressAll(calculator, c.keys), c.failures);
+    EXPECT_EQ(DeliverKeys(calculator, c.keys), c.failures);
     EXPECT_EQ(calculator.Display(), c.display);
     EXPECT_EQ(calculator.Indicator(), c.indicator);
     EXPECT_EQ(calculator.OperatorKeysEnabled(), c.operatorKeysEnabled);
@@ -177,10 +159,10 @@ TEST(OperatorKeyFailures, ReportOutstandingOverflowBeforeTheText)
 {
     RecordingView view;
     Calculator calculator(view);
-    EXPECT_EQ(PressAll(calculator, kFortyDigits + "+C."), "-");
+    EXPECT_EQ(DeliverKeys(calculator, kFortyDigits + "+C."), "-");
     calculator.SetDecimalSeparator(',');
 
-    EXPECT_EQ(PressAll(calculator, "++"), "0:Floating point overflow|1:'0.' is not a valid floating point value");
+    EXPECT_EQ(DeliverKeys(calculator, "++"), "0:Floating point overflow|1:'0.' is not a valid floating point value");
     EXPECT_EQ(calculator.Display(), "0.");
     EXPECT_EQ(calculator.PendingOp(), None);
     EXPECT_TRUE(calculator.OperatorKeysEnabled());
@@ -208,7 +190,7 @@ TEST(OperatorKeyFailures, LeaveTheEngineEnvironment)
     for (const Failing& failing : failures) {
         RecordingView view;
         Calculator calculator(view);
-        EXPECT_EQ(PressAll(calculator, failing.keysBefore), "-") << failing.name;
+        EXPECT_EQ(DeliverKeys(calculator, failing.keysBefore), "-") << failing.name;
         std::uint16_t word = kForeignWord;
         asm volatile("fldcw %0" : : "m"(word) : "memory");
         EXPECT_THROW(calculator.Press(failing.failingKey), Exception) << failing.name;

@@ -4,8 +4,8 @@
 // that information, the media player is part of the tree, and the error
 // box's message can be read.
 
+#include "calculator/Exception.h"
 #include "mainwindow/Unit1.h"
-#include "shell/Exception.h"
 #include "shell/TApplication.h"
 #include "shell/TLabel.h"
 #include "tests/support/DesktrioTestMain.h"

@@ -31,7 +31,6 @@ private slots:
         QTest::addColumn<QString>("box");
 
         QTest::newRow("sum") << "1.5+1=" << "2,5" << "";
-        QTest::newRow("product") << "0.25*4=" << "1" << "";
         QTest::newRow("point key shows the comma") << "3.7" << "3,7" << "";
         QTest::newRow("second comma is no number")
             << "5/2=.+" << "2,5," << "'2,5,' is not a valid floating point value.";

@@ -220,49 +220,30 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.Button16));
     }
 
-    void entryKeysByClicks_data()
-    {
-        QTest::addColumn<QString>("keys");
-        QTest::addColumn<QString>("display");
-        QTest::newRow("start") << "" << "0";
-        QTest::newRow("digit replaces zero") << "7" << "7";
-        QTest::newRow("zeros append") << "700" << "700";
-        QTest::newRow("no leading zeros") << "005" << "5";
-        QTest::newRow("point after zero") << "." << "0.";
-        QTest::newRow("digits after point") << ".05" << "0.05";
-        QTest::newRow("second point ignored") << "1..5" << "1.5";
-        QTest::newRow("clear, then the point works again") << "1.5C.2" << "0.2";
-        QTest::newRow("forty digits") << "1000000000000000000000000000000000000000"
-                                      << "1000000000000000000000000000000000000000";
-    }
-
-    void entryKeysByClicks()
-    {
-        QFETCH(QString, keys);
-        QFETCH(QString, display);
-        TForm1 form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        ClickKeys(form, keys);
-        QCOMPARE(form.Edit1->text(), display);
-        QCOMPARE(QString::fromStdString(form.CalculatorState().Display()), display);
-    }
-
-    void calculationsByClicks_data()
+    // Every key's click reaches its own key of the calculator, and the
+    // calculator's state reaches the display, the indicator and the operator
+    // keys. One row per key; what the keys compute is the engine's tables'.
+    void everyKeyReachesTheCalculator_data()
     {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("indicator");
         QTest::addColumn<bool>("operatorKeysEnabled");
-        QTest::newRow("sum, then digits append") << "2+3=7" << "57" << "" << true;
-        QTest::newRow("difference is first minus second") << "2-5=" << "-3" << "" << true;
-        QTest::newRow("pending operator disables the keys") << "1+2" << "2" << "+" << false;
+        for (const QChar digit : QStringLiteral("1234567890"))
+            QTest::addRow("%c", digit.toLatin1()) << QStringLiteral("1") + digit << QStringLiteral("1") + digit << ""
+                                                  << true;
+        QTest::newRow(".") << "1.5" << "1.5" << "" << true;
+        QTest::newRow("+") << "2+3" << "3" << "+" << false;
+        QTest::newRow("-") << "2-5=" << "-3" << "" << true;
+        QTest::newRow("*") << "2*3=" << "6" << "" << true;
+        QTest::newRow("/") << "5/2=" << "2.5" << "" << true;
+        QTest::newRow("=") << "2+3=" << "5" << "" << true;
+        QTest::newRow("C") << "2+3C" << "0" << "" << true;
+        // A disabled key gives no click, as the engine's tables assume.
         QTest::newRow("disabled operator key is not delivered") << "1+2*3=" << "24" << "" << true;
-        QTest::newRow("first operand in single precision") << ".1*3=" << "0.300000004470348" << "" << true;
-        QTest::newRow("clear drops the pending operation") << "9/0=C4=" << "4" << "" << true;
     }
 
-    void calculationsByClicks()
+    void everyKeyReachesTheCalculator()
     {
         QFETCH(QString, keys);
         QFETCH(QString, display);
@@ -274,8 +255,10 @@ private slots:
         ErrorBoxCatcher catcher;
         ClickKeys(form, keys);
         QCOMPARE(form.Edit1->text(), display);
+        QCOMPARE(QString::fromStdString(form.CalculatorState().Display()), display);
         QCOMPARE(form.Label3->text(), indicator);
         QCOMPARE(OperatorKeysEnabled(form), operatorKeysEnabled);
+        QVERIFY(catcher.Boxes().empty());
     }
 
     // A failed "=" shows one box; the operation stays pending with the keys

@@ -316,8 +316,6 @@ private slots:
         QVERIFY(folder.isValid());
         const QString name = make(QDir(folder.path()));
         TMediaPlayer bar;
-        int handled = 0;
-        bar.SetFailureHandler([&handled](const Exception&) { ++handled; });
         bar.SetFileName(name);
 
         const QString failure = OpenFailure(bar);
@@ -335,7 +333,6 @@ private slots:
             QVERIFY(!AnyButtonUsable(bar));
             QCOMPARE(bar.FileName(), name);
         }
-        QCOMPARE(handled, 0);
 
         bar.SetFileName(tone_);
         bar.Open();

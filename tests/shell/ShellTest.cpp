@@ -1,7 +1,7 @@
 // The error box's text rules and the failure path of the application object.
 
+#include "calculator/Exception.h"
 #include "shell/ErrorBox.h"
-#include "shell/Exception.h"
 #include "shell/TApplication.h"
 #include "tests/support/DesktrioTestMain.h"
 #include "tests/support/ErrorBoxCatcher.h"

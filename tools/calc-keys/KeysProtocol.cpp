@@ -9,8 +9,10 @@
 
 #include "calculator/Calculator.h"
 #include "calculator/Extended80.h"
+#include "calculator/KeySequence.h"
 #include "calculator/NumberText.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -26,25 +28,16 @@ struct SilentView final : CalculatorView {
     void EnableOperatorKeys(bool) override {}
 };
 
-// "12.5" is the keys 1, 2, ., 5; "+" is one key. Nothing for an unknown token.
-bool AppendKeys(std::string_view token, std::vector<Key>& keys)
+// A token is one key's caption, or digits and points typed one key at a
+// time ("12.5" is the keys 1, 2, ., 5).
+bool IsKeyToken(std::string_view token)
 {
-    if (token.size() == 1) {
-        const std::optional<Key> key = KeyForCaption(token.front());
-        if (key && !IsEntryKey(*key)) {
-            keys.push_back(*key);
-            return true;
-        }
-    }
-    if (token.empty())
-        return false;
-    for (const char c : token) {
+    if (token.size() == 1 && KeyForCaption(token.front()))
+        return true;
+    return !token.empty() && std::all_of(token.begin(), token.end(), [](char c) {
         const std::optional<Key> key = KeyForCaption(c);
-        if (!key || !IsEntryKey(*key))
-            return false;
-        keys.push_back(*key);
-    }
-    return true;
+        return key && IsEntryKey(*key);
+    });
 }
 
 // Tokens are separated by single spaces: two spaces in a row make an empty
@@ -102,27 +95,17 @@ std::string KeysProtocol::Answer(std::string_view line)
 
 std::string KeysProtocol::AnswerKeys(const std::vector<std::string_view>& tokens) const
 {
-    std::vector<Key> keys;
+    std::string captions;
     for (const std::string_view token : tokens) {
-        if (!AppendKeys(token, keys))
+        if (!IsKeyToken(token))
             return "bad unknown key token \"" + std::string(token) + "\"";
+        captions += token;
     }
 
     SilentView view;
     Calculator calculator(view);
     calculator.SetDecimalSeparator(separator_);
-    std::string failures;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (IsOperatorKey(keys[i]) && !calculator.OperatorKeysEnabled())
-            continue;  // a disabled key delivers no press
-        try {
-            calculator.Press(keys[i]);
-        } catch (const Exception& failure) {
-            if (!failures.empty())
-                failures += '|';
-            failures += std::to_string(i) + ':' + failure.Message();
-        }
-    }
+    const std::string failures = DeliverKeys(calculator, captions);
 
     std::string answer = calculator.Display();
     answer += '\t';
@@ -138,7 +121,7 @@ std::string KeysProtocol::AnswerKeys(const std::vector<std::string_view>& tokens
     answer += '\t';
     answer += calculator.OverflowOutstanding() ? '1' : '0';
     answer += '\t';
-    answer += failures.empty() ? "-" : failures;
+    answer += failures;
     return answer;
 }
 

@@ -6,8 +6,8 @@
 // Desktrio has every engine plugin it needs (tools/check-package); runs
 // without a display under QT_QPA_PLATFORM=offscreen.
 
+#include "calculator/Exception.h"
 #include "media/MediaDevice.h"
-#include "shell/Exception.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
