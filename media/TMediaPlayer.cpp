@@ -1,7 +1,7 @@
 #include "media/TMediaPlayer.h"
 
 #include "media/EMCIDeviceError.h"
-#include "media/EngineTeardown.h"
+#include "media/EngineThread.h"
 #include "media/MediaDevice.h"
 #include "media/TransportButton.h"
 #include "shell/TApplication.h"

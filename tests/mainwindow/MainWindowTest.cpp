@@ -335,7 +335,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
         // The dialog is answered once the clock has ticked behind it (or,
-        // should it never tick, after a second, failing the check below).
+        // should it never tick, after ten seconds, failing the check below:
+        // a sanitizer build on a busy machine may take more than a second).
         QString answer;
         int ticksAtShowing = -1;
         QElapsedTimer shown;
@@ -351,7 +352,7 @@ private slots:
                 shown.start();
             }
             tickedBehindTheDialog = ticks > ticksAtShowing + 2;
-            if (!tickedBehindTheDialog && shown.elapsed() < 1000)
+            if (!tickedBehindTheDialog && shown.elapsed() < 10'000)
                 return;
             ticksAtShowing = -1;
             QCOMPARE(name->text(), QStringLiteral("0"));

@@ -1,13 +1,13 @@
 // The media engine costs nothing until the first Open: a bar that is made and
-// shown loads no GStreamer library and makes no QMediaPlayer. Its own program,
+// shown loads no GStreamer library and opens no media device. Its own program,
 // so that no earlier test has loaded the engine.
 
 #include "MediaFixtures.h"
 
+#include "media/MediaDevice.h"
 #include "media/TMediaPlayer.h"
 
 #include <QFile>
-#include <QMediaPlayer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,14 +36,14 @@ private slots:
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
         QVERIFY(!GStreamerLoaded());
-        QVERIFY(!bar.findChild<QMediaPlayer*>());
+        QVERIFY(!bar.findChild<MediaDevice*>());
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         bar.SetFileName(WriteFile(dir.filePath("tone.wav"), ToneWav(300)));
         bar.Open();
         QVERIFY(GStreamerLoaded());
-        QVERIFY(bar.findChild<QMediaPlayer*>());
+        QVERIFY(bar.findChild<MediaDevice*>());
     }
 };
 

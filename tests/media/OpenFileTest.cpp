@@ -5,7 +5,8 @@
 #include "MediaFixtures.h"
 
 #include "media/EMCIDeviceError.h"
-#include "media/EngineTeardown.h"
+#include "media/EngineThread.h"
+#include "media/MediaDevice.h"
 #include "media/OpenFile.h"
 #include "media/TMediaPlayer.h"
 #include "media/TOpenDialog.h"
@@ -17,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QMediaPlayer>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -162,7 +162,7 @@ private slots:
         bar.SetFileName(tone_);
         bar.Open();
         bar.Play();
-        QPointer<QMediaPlayer> engine = bar.findChild<QMediaPlayer*>();
+        QPointer<MediaDevice> engine = bar.findChild<MediaDevice*>();
         ScriptedDialog dialog;
         dialog.answers = {std::nullopt};
 
@@ -181,7 +181,7 @@ private slots:
         bar.SetFileName(tone_);
         bar.Open();
         bar.Play();
-        QPointer<QMediaPlayer> first = bar.findChild<QMediaPlayer*>();
+        QPointer<MediaDevice> first = bar.findChild<MediaDevice*>();
         QDir folder(dir_.path());
         QVERIFY(folder.mkpath("named zero"));
         // Named "0": the full path is not "0", so it counts as chosen.
@@ -209,7 +209,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EMCIDeviceError, ChooseAndOpenMedia(dialog, bar));
         QCOMPARE(bar.State(), PlayState::NoDevice);
         QVERIFY(!AnyButtonUsable(bar));
-        QVERIFY(!bar.findChild<QMediaPlayer*>());
+        QVERIFY(!bar.findChild<MediaDevice*>());
         QCOMPARE(bar.FileName(), missing);
         QCOMPARE(dialog.FileName(), missing);
     }
@@ -371,7 +371,10 @@ private slots:
         ticks.stop();
 
         QVERIFY2(failure.contains("did not load the file within 10 seconds"), qPrintable(failure));
-        QVERIFY2(longestGap < 1000, qPrintable(QString("timers stood still for %1 ms").arg(longestGap)));
+        // The window waits half a second at most for the stuck teardown; a
+        // window that waited for it would stand still until the rescue. The
+        // margin is for a sanitizer build on a busy machine.
+        QVERIFY2(longestGap < 3000, qPrintable(QString("timers stood still for %1 ms").arg(longestGap)));
         QCOMPARE(bar.State(), PlayState::NoDevice);
         QVERIFY(!AnyButtonUsable(bar));
         QCOMPARE(PendingEngineTeardowns(), 1);

@@ -5,14 +5,14 @@
 #include "MediaFixtures.h"
 
 #include "media/EMCIDeviceError.h"
+#include "media/EngineThread.h"
+#include "media/MediaDevice.h"
 #include "media/TMediaPlayer.h"
 #include "media/VideoWindow.h"
 
 #include <QAbstractButton>
-#include <QAudioOutput>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QMediaPlayer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -78,12 +78,10 @@ private slots:
         bar.show();
         QCOMPARE(bar.State(), PlayState::NoDevice);
         QCOMPARE(UsableButtons(bar), QString());
-        QVERIFY(!bar.findChild<QMediaPlayer*>());
-        QVERIFY(!bar.findChild<QAudioOutput*>());
+        QVERIFY(!bar.findChild<MediaDevice*>());
 
         OpenFile(bar, longTone_);
-        QVERIFY(bar.findChild<QMediaPlayer*>());
-        QVERIFY(bar.findChild<QAudioOutput*>());
+        QVERIFY(bar.findChild<MediaDevice*>());
     }
 
     void commandWithNothingOpenThrows_data()
@@ -293,13 +291,12 @@ private slots:
         }
         QCOMPARE(expected, 1800);
         QCOMPARE(bar.State(), PlayState::Stopped);
-        auto* engine = bar.findChild<QMediaPlayer*>();
-        QTRY_COMPARE(engine->position(), expected);
         // Frame 45 of 50: its own grey, and the bar at nine tenths across.
         auto* window = bar.findChild<VideoWindow*>();
         const auto greyAt = [window](int x) { return qGray(window->Picture().pixel(x, 45)); };
-        QTRY_VERIFY2(std::abs(greyAt(2) - (40 + 45 * 37 % 180)) <= 8, qPrintable(QString::number(greyAt(2))));
-        QVERIFY(greyAt(160 * 45 / 50 + 1) > 230);
+        // Frames passed on the way may show first; frame 1 is nearly as grey.
+        QTRY_VERIFY2(std::abs(greyAt(2) - (40 + 45 * 37 % 180)) <= 8 && greyAt(160 * 45 / 50 + 1) > 230,
+                     qPrintable(QString::number(greyAt(2))));
         QCOMPARE(bar.Position(), expected);
     }
 
@@ -319,12 +316,14 @@ private slots:
         TMediaPlayer bar;
         OpenFile(bar, longTone_);
         bar.Play();
-        QPointer<QMediaPlayer> first = bar.findChild<QMediaPlayer*>();
+        QPointer<MediaDevice> first = bar.findChild<MediaDevice*>();
         QVERIFY(first);
 
         OpenFile(bar, pictures_);
         QVERIFY(!first);
-        QCOMPARE(bar.findChildren<QMediaPlayer*>().size(), 1);
+        QCOMPARE(bar.findChildren<MediaDevice*>().size(), 1);
+        // The first engine is gone too, on its own thread.
+        QTRY_COMPARE(PendingEngineTeardowns(), 0);
         QCOMPARE(bar.FileName(), pictures_);
         QCOMPARE(bar.State(), PlayState::Stopped);
         QCOMPARE(bar.Position(), 0);
