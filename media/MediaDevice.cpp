@@ -19,6 +19,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Making the first engine of the program loads its plugins, which takes
+// seconds under a sanitizer on a busy machine; it waits on no file.
+constexpr std::chrono::milliseconds kStartBound = 60s;
+
 // The engine gives up loading after its own bound; this one is for an
 // engine thread that does not even get there, stuck in a file system.
 constexpr std::chrono::milliseconds kLoadAnswerBound = 11s;
@@ -93,10 +97,10 @@ std::unique_ptr<MediaDevice> MediaDevice::Open(const QString& fileName, QWidget*
 void MediaDevice::Load(const QString& fileName)
 {
     videoWindow_->setWindowTitle(QFileInfo(fileName).fileName());
-    Run([slot = slot_, view = view_, sink = sink_, fileName] {
-        slot->engine = new MediaEngine(*view, sink);
-        slot->engine->Open(fileName);
-    }, kLoadAnswerBound, MediaEngine::LoadTimeoutText());
+    Run([slot = slot_, view = view_, sink = sink_] { slot->engine = new MediaEngine(view, sink); },
+        kStartBound, NoAnswerText(kStartBound));
+    Command([fileName](MediaEngine& engine) { engine.Open(fileName); }, kLoadAnswerBound,
+            MediaEngine::LoadTimeoutText());
 
     MediaEngine* engine = slot_->engine;
     connect(engine, &MediaEngine::PlayingChanged, this, &MediaDevice::PlayingChanged);
@@ -110,10 +114,16 @@ void MediaDevice::Load(const QString& fileName)
 
 void MediaDevice::Command(std::function<void(MediaEngine&)> command)
 {
+    Command(std::move(command), kCommandBound, NoAnswerText(kCommandBound));
+}
+
+void MediaDevice::Command(std::function<void(MediaEngine&)> command, std::chrono::milliseconds bound,
+                          const QString& noAnswer)
+{
     Run([slot = slot_, command = std::move(command)] {
         if (slot->engine)
             command(*slot->engine);
-    }, kCommandBound, NoAnswerText(kCommandBound));
+    }, bound, noAnswer);
 }
 
 void MediaDevice::Run(std::function<void()> call, std::chrono::milliseconds bound, const QString& noAnswer)

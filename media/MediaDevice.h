@@ -67,6 +67,8 @@ private:
     void Load(const QString& fileName);
     // Runs command on the engine, on its thread; see Run().
     void Command(std::function<void(MediaEngine&)> command);
+    void Command(std::function<void(MediaEngine&)> command, std::chrono::milliseconds bound,
+                 const QString& noAnswer);
     // Runs call on the engine thread and waits for it, with the event loop
     // running but user input held back, at most bound. A failure the call
     // throws is thrown here; so is noAnswer, for a call that does not return

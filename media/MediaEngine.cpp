@@ -10,6 +10,7 @@
 #include <QVideoSink>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -50,8 +51,8 @@ void RunFor(QEventLoop& loop, std::chrono::milliseconds bound)
 
 } // namespace
 
-MediaEngine::MediaEngine(SharedEngineView& view, QVideoSink* sink)
-    : view_(view), player_(new QMediaPlayer(this)), audioOutput_(new QAudioOutput(this))
+MediaEngine::MediaEngine(std::shared_ptr<SharedEngineView> view, QVideoSink* sink)
+    : view_(std::move(view)), player_(new QMediaPlayer(this)), audioOutput_(new QAudioOutput(this))
 {
     player_->setAudioOutput(audioOutput_);
     // The sink is in place before the file loads, and stays for a file
@@ -171,7 +172,7 @@ bool MediaEngine::AtEnd() const
 
 void MediaEngine::Publish()
 {
-    view_.Set({IsPlaying(), pictureShown_, AtEnd(), Length(), Position()});
+    view_->Set({IsPlaying(), pictureShown_, AtEnd(), Length(), Position()});
 }
 
 void MediaEngine::Play()

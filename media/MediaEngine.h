@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -51,7 +52,7 @@ class MediaEngine : public QObject {
     Q_OBJECT
 
 public:
-    MediaEngine(SharedEngineView& view, QVideoSink* sink);
+    MediaEngine(std::shared_ptr<SharedEngineView> view, QVideoSink* sink);
     ~MediaEngine() override;
 
     // Loads fileName, waiting until the engine has loaded it or failed.
@@ -91,7 +92,8 @@ private:
     void WaitUntilLoaded(const QString& fileName);
     void WaitForEndReport();
 
-    SharedEngineView& view_;
+    // Shared with the device, which may be closed before the engine is gone.
+    std::shared_ptr<SharedEngineView> view_;
     QMediaPlayer* player_;
     QAudioOutput* audioOutput_;
     bool pictureShown_ = false;

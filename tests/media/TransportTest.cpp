@@ -55,10 +55,15 @@ private:
     QString mp3_;  // compressed, its length only estimated by the engine
     QString movie_;  // 2 s of 160 x 90 motion JPEG
 
+    // A file that fails to open fails the test with the engine's words.
     void OpenFile(TMediaPlayer& bar, const QString& path)
     {
         bar.SetFileName(path);
-        bar.Open();
+        try {
+            bar.Open();
+        } catch (const EMCIDeviceError& failure) {
+            QFAIL(failure.what());
+        }
     }
 
 private slots:
