@@ -83,6 +83,8 @@ MediaDevice::MediaDevice(QWidget* owner)
 
 MediaDevice::~MediaDevice()
 {
+    // Nothing the engine reports while it closes reaches the bar.
+    blockSignals(true);
     videoWindow_.reset();
     RetireEngine(thread_, closeWait_);
 }
