@@ -9,9 +9,12 @@
 #include <QFileInfo>
 #include <QAudioDevice>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 
@@ -25,11 +28,18 @@ constexpr std::chrono::milliseconds kStartBound = 60s;
 
 // The engine gives up loading after its own bound; this one is for an
 // engine thread that does not even get there, stuck in a file system.
-constexpr std::chrono::milliseconds kLoadAnswerBound = 11s;
+constexpr std::chrono::milliseconds kLoadAnswerBound = 12s;
 
 // A command takes milliseconds; the longest waits a second for the end of
 // the media. An engine that takes this long is stuck.
 constexpr std::chrono::milliseconds kCommandBound = 5s;
+
+// Taking a file returns in milliseconds; the engine starts reading it after.
+// An engine that has not returned by then is stuck: in a file system, or in
+// the engine's own deadlock between the seek it makes when it takes a file
+// and its decoder announcing the streams, which a busy machine meets now and
+// then and which never resolves.
+constexpr std::chrono::milliseconds kTakeBound = 3s;
 
 // Closing takes a few milliseconds; an engine that takes longer is stuck in
 // its source and finishes on its own thread later.
@@ -89,46 +99,59 @@ MediaDevice::~MediaDevice()
     RetireEngine(thread_, closeWait_);
 }
 
+// An engine stuck taking the file is left to its thread and a second one
+// gets the file, in the time left; stuck in a file system, the second one
+// sticks as well and the load fails at its bound.
 std::unique_ptr<MediaDevice> MediaDevice::Open(const QString& fileName, QWidget* owner)
 {
-    std::unique_ptr<MediaDevice> device(new MediaDevice(owner));
-    device->Load(fileName);
-    return device;
+    const QDeadlineTimer deadline(kLoadAnswerBound);
+    for (bool firstTry = true;; firstTry = false) {
+        std::unique_ptr<MediaDevice> device(new MediaDevice(owner));
+        if (device->Load(fileName, deadline, firstTry))
+            return device;
+        device->CloseWithoutWaiting();
+    }
 }
 
-void MediaDevice::Load(const QString& fileName)
+bool MediaDevice::Load(const QString& fileName, const QDeadlineTimer& deadline, bool mayGiveUp)
 {
     videoWindow_->setWindowTitle(QFileInfo(fileName).fileName());
     Run([slot = slot_, view = view_, sink = sink_] { slot->engine = new MediaEngine(view, sink); },
         kStartBound, NoAnswerText(kStartBound));
-    Command([fileName](MediaEngine& engine) { engine.Open(fileName); }, kLoadAnswerBound,
-            MediaEngine::LoadTimeoutText());
+    QElapsedTimer taking;
+    taking.start();
+    const auto stuck = [this, &taking, mayGiveUp] {
+        return mayGiveUp && taking.elapsed() > kTakeBound.count() && !view_->SourceTaken();
+    };
+    const bool answered = Run([slot = slot_, fileName] {
+        if (slot->engine)
+            slot->engine->Open(fileName);
+    }, std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0)), MediaEngine::LoadTimeoutText(),
+       stuck);
+    if (!answered)
+        return false;
 
     MediaEngine* engine = slot_->engine;
     connect(engine, &MediaEngine::PlayingChanged, this, &MediaDevice::PlayingChanged);
     if (HasVideo()) {
         connect(videoWindow_.get(), &VideoWindow::FrameShown, engine, &MediaEngine::FrameShown);
         videoWindow_->show();
-        return;
+        return true;
     }
     videoWindow_.reset();
+    return true;
 }
 
 void MediaDevice::Command(std::function<void(MediaEngine&)> command)
 {
-    Command(std::move(command), kCommandBound, NoAnswerText(kCommandBound));
-}
-
-void MediaDevice::Command(std::function<void(MediaEngine&)> command, std::chrono::milliseconds bound,
-                          const QString& noAnswer)
-{
     Run([slot = slot_, command = std::move(command)] {
         if (slot->engine)
             command(*slot->engine);
-    }, bound, noAnswer);
+    }, kCommandBound, NoAnswerText(kCommandBound));
 }
 
-void MediaDevice::Run(std::function<void()> call, std::chrono::milliseconds bound, const QString& noAnswer)
+bool MediaDevice::Run(std::function<void()> call, std::chrono::milliseconds bound, const QString& noAnswer,
+                      const std::function<bool()>& stuck)
 {
     if (unanswered_)
         throw EMCIDeviceError(noAnswer.toStdString());
@@ -151,8 +174,20 @@ void MediaDevice::Run(std::function<void()> call, std::chrono::milliseconds boun
             loop.quit();
     });
     QTimer::singleShot(bound, &loop, &QEventLoop::quit);
+    bool givenUp = false;
+    QTimer watch;
+    if (stuck) {
+        connect(&watch, &QTimer::timeout, &loop, [&] {
+            givenUp = stuck();
+            if (givenUp)
+                loop.quit();
+        });
+        watch.start(100);
+    }
     if (!outcome->done.load(std::memory_order_acquire))
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (givenUp && !outcome->done.load(std::memory_order_acquire))
+        return false;
 
     if (!outcome->done.load(std::memory_order_acquire)) {
         unanswered_ = true;
@@ -163,6 +198,7 @@ void MediaDevice::Run(std::function<void()> call, std::chrono::milliseconds boun
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (outcome->failed)
         throw EMCIDeviceError(outcome->failure);
+    return true;
 }
 
 bool MediaDevice::IsPlaying() const

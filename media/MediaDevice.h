@@ -17,6 +17,7 @@ class EngineThread;
 class MediaEngine;
 class SharedEngineView;
 class VideoWindow;
+class QDeadlineTimer;
 class QVideoSink;
 class QWidget;
 struct EngineSlot;
@@ -64,16 +65,19 @@ signals:
 
 private:
     explicit MediaDevice(QWidget* owner);
-    void Load(const QString& fileName);
+    // Makes the engine and hands it the file, by deadline. With mayGiveUp,
+    // returns false for an engine stuck taking the file, which is left to
+    // its thread.
+    bool Load(const QString& fileName, const QDeadlineTimer& deadline, bool mayGiveUp);
     // Runs command on the engine, on its thread; see Run().
     void Command(std::function<void(MediaEngine&)> command);
-    void Command(std::function<void(MediaEngine&)> command, std::chrono::milliseconds bound,
-                 const QString& noAnswer);
     // Runs call on the engine thread and waits for it, with the event loop
     // running but user input held back, at most bound. A failure the call
     // throws is thrown here; so is noAnswer, for a call that does not return
-    // in time and for every one after it.
-    void Run(std::function<void()> call, std::chrono::milliseconds bound, const QString& noAnswer);
+    // in time and for every one after it. Returns false, with nothing
+    // thrown, once stuck (asked every tenth of a second) says to give up.
+    bool Run(std::function<void()> call, std::chrono::milliseconds bound, const QString& noAnswer,
+             const std::function<bool()>& stuck = {});
 
     QWidget* owner_;
     std::shared_ptr<SharedEngineView> view_;

@@ -126,6 +126,7 @@ void MediaEngine::WaitUntilLoaded(const QString& fileName)
             });
 
     player_->setSource(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
+    view_->MarkSourceTaken();
     if (outcome == Outcome::Pending)
         RunFor(loop, kLoadBound);
 

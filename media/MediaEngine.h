@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -42,10 +43,15 @@ public:
         std::lock_guard lock(mutex_);
         view_ = view;
     }
+    // Whether the engine has returned from taking the file; loading goes
+    // on after.
+    bool SourceTaken() const { return sourceTaken_.load(); }
+    void MarkSourceTaken() { sourceTaken_.store(true); }
 
 private:
     mutable std::mutex mutex_;
     EngineView view_;
+    std::atomic<bool> sourceTaken_{false};
 };
 
 class MediaEngine : public QObject {
