@@ -365,6 +365,9 @@ private slots:
         });
         ticks.start(10);
         sinceTick.start();
+        // An engine given up earlier in this program for the engine's own
+        // deadlock (MediaDevice.cpp) never ends; count from here.
+        const int pendingBefore = PendingEngineTeardowns();
         bar.SetFileName(playlist);
         const QString failure = OpenFailure(bar);
         longestGap = std::max(longestGap, sinceTick.elapsed());
@@ -377,7 +380,7 @@ private slots:
         QVERIFY2(longestGap < 3000, qPrintable(QString("timers stood still for %1 ms").arg(longestGap)));
         QCOMPARE(bar.State(), PlayState::NoDevice);
         QVERIFY(!AnyButtonUsable(bar));
-        QCOMPARE(PendingEngineTeardowns(), 1);
+        QCOMPARE(PendingEngineTeardowns(), pendingBefore + 1);
 
         bar.SetFileName(tone_);
         bar.Open();
@@ -387,7 +390,7 @@ private slots:
 
         // A reader still waits in the pipe: the stuck engine's.
         QVERIFY2(ReleaseReader(pipe), "the engine never reached the pipe");
-        QTRY_COMPARE(PendingEngineTeardowns(), 0);
+        QTRY_COMPARE(PendingEngineTeardowns(), pendingBefore);
         QVERIFY(!HoldsOpen(pipe));
     }
 };

@@ -323,12 +323,15 @@ private slots:
         bar.Play();
         QPointer<MediaDevice> first = bar.findChild<MediaDevice*>();
         QVERIFY(first);
+        // Counted from here: an engine given up for the engine's own deadlock
+        // (MediaDevice.cpp) never ends.
+        const int pendingBefore = PendingEngineTeardowns();
 
         OpenFile(bar, pictures_);
         QVERIFY(!first);
         QCOMPARE(bar.findChildren<MediaDevice*>().size(), 1);
         // The first engine is gone too, on its own thread.
-        QTRY_COMPARE(PendingEngineTeardowns(), 0);
+        QTRY_COMPARE(PendingEngineTeardowns(), pendingBefore);
         QCOMPARE(bar.FileName(), pictures_);
         QCOMPARE(bar.State(), PlayState::Stopped);
         QCOMPARE(bar.Position(), 0);
