@@ -207,9 +207,9 @@ Rounded Round(const BinaryFormat& format, int exponent, std::uint64_t high, std:
     const std::uint64_t leadingBit = std::uint64_t{1} << (format.significandBits - 1);
     if (low > kHalf || (low == kHalf && (high & 1) != 0)) {
         ++high;
-        // All ones carried out: the next power of two (for the extended
-        // format the carry leaves the 64 bits altogether).
-        if (high == 0 || high == leadingBit << 1) {
+        // Carried past the leading bit: the next power of two. (For the
+        // extended format that is 2^64, which the 64 bits hold as 0.)
+        if (high == leadingBit << 1) {
             high = leadingBit;
             ++exponent;
         } else if (exponent == 0 && high == leadingBit) {
