@@ -2,7 +2,11 @@
 // Where tzfile(5) and POSIX leave a choice, the choice is the C library's:
 // before the first transition (and in a file without any) the first
 // standard-time type is in force; a rule's year is the UTC year of the
-// instant.
+// instant. Two rule texts are read otherwise than by the C library: changes
+// in years before 1970 fall on those years' days (the C library puts them on
+// the days of 1970), and a daylight-saving name without changes takes the
+// United States' rule (the C library takes the transitions of its
+// posixrules file, on Debian New York's: the same rule since 2007).
 
 #include "clock/ZoneRules.h"
 

@@ -9,7 +9,8 @@
 // between local time types, and from version 2 on a rule text for the times
 // after the last transition. Rule texts are POSIX TZ values such as
 // "EST5EDT,M3.2.0,M11.1.0" or "<-03>3". Leap-second records are not applied:
-// the zones the system ships for local time carry none.
+// only the right/ zones carry them, for clocks that count leap seconds, which
+// the system clock does not.
 
 #include <cstdint>
 #include <optional>
