@@ -6,7 +6,8 @@
 // in years before 1970 fall on those years' days (the C library puts them on
 // the days of 1970), and a daylight-saving name without changes takes the
 // United States' rule (the C library takes the transitions of its
-// posixrules file, on Debian New York's: the same rule since 2007).
+// posixrules file instead, on Debian New York's, which it shifts by its own
+// reckoning: the two differ around some of the changes).
 
 #include "clock/ZoneRules.h"
 
