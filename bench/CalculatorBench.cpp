@@ -41,8 +41,9 @@ std::vector<Extended80> ShownValues()
     std::vector<Extended80> values;
     for (const char* text : kTexts)
         values.push_back(TextToNumber(text, '.'));
+    FloatFlags flags;
     for (const int divisor : kDivisors)
-        values.push_back(Divide(Extended80::FromInteger(1), Extended80::FromInteger(divisor)));
+        values.push_back(Divide(Extended80::FromInteger(1), Extended80::FromInteger(divisor), flags));
     return values;
 }
 
@@ -121,19 +122,28 @@ void RunOperation(benchmark::State& state, const std::vector<Value>& values, Ope
 
 void BM_Extended80Add(benchmark::State& state)
 {
-    RunOperation(state, ShownValues(), [](Extended80 a, Extended80 b) { return Add(a, b); });
+    RunOperation(state, ShownValues(), [](Extended80 a, Extended80 b) {
+        FloatFlags flags;
+        return Add(a, b, flags);
+    });
 }
 BENCHMARK(BM_Extended80Add);
 
 void BM_Extended80Multiply(benchmark::State& state)
 {
-    RunOperation(state, ShownValues(), [](Extended80 a, Extended80 b) { return Multiply(a, b); });
+    RunOperation(state, ShownValues(), [](Extended80 a, Extended80 b) {
+        FloatFlags flags;
+        return Multiply(a, b, flags);
+    });
 }
 BENCHMARK(BM_Extended80Multiply);
 
 void BM_Extended80Divide(benchmark::State& state)
 {
-    RunOperation(state, ShownValues(), [](Extended80 a, Extended80 b) { return Divide(a, b); });
+    RunOperation(state, ShownValues(), [](Extended80 a, Extended80 b) {
+        FloatFlags flags;
+        return Divide(a, b, flags);
+    });
 }
 BENCHMARK(BM_Extended80Divide);
 

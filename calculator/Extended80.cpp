@@ -1,9 +1,10 @@
 // The extended arithmetic on integers. Finite operands are unpacked to a
 // significand and an exponent, the exact result (or enough of it: 128 bits,
 // the lowest of them set when anything nonzero lies below) is formed, and one
-// routine rounds it to the format: RoundAndPack, which also makes denormals
-// and overflows. Special operands (zeros, infinities, NaNs and the encodings
-// the x87 refuses) are settled before that.
+// routine rounds it to a format, Round, for the extended results
+// (RoundAndPack, which also makes denormals and overflows) and for the store
+// to single precision alike. Special operands (zeros, infinities, NaNs and
+// the encodings the x87 does not support) are settled before that.
 
 #include "calculator/Extended80.h"
 
@@ -21,6 +22,14 @@ namespace {
 constexpr std::size_t kHexDigits = 20;
 constexpr char kHexDigitChars[] = "0123456789abcdef";
 constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+
+// The IEEE 754 single format: sign, 8-bit exponent biased by 127, 23 stored
+// fraction bits below an implicit leading bit; exponent 0xFF for infinities
+// and NaNs.
+constexpr int kSingleBias = 127;
+constexpr int kSingleFractionBits = 23;
+constexpr std::uint32_t kSingleFraction = (std::uint32_t{1} << kSingleFractionBits) - 1;
+constexpr std::uint32_t kSingleExponentField = 0xFF;
 
 int HexDigitValue(char c)
 {
@@ -51,7 +60,9 @@ bool IsNormal(const Extended80& value)
     return exponent - 1 < Extended80::kSpecialExponent - 1 && (value.significand & Extended80::kIntegerBit) != 0;
 }
 
-bool IsRefused(const Extended80& value)
+// Unsupported, as the x87 manuals name the encodings the unit does not take
+// as operands.
+bool IsUnsupported(const Extended80& value)
 {
     const Extended80::Kind kind = value.Classify();
     if (kind == Extended80::Kind::Unnormal)
@@ -65,6 +76,16 @@ bool IsNaN(const Extended80& value)
     return value.Classify() == Extended80::Kind::NaN;
 }
 
+bool IsZero(const Extended80& value)
+{
+    return value.Classify() == Extended80::Kind::Zero;
+}
+
+bool IsInfinity(const Extended80& value)
+{
+    return value.Classify() == Extended80::Kind::Infinity;
+}
+
 bool IsSignallingNaN(const Extended80& value)
 {
     return IsNaN(value) && (value.significand & Extended80::kQuietBit) == 0;
@@ -76,13 +97,13 @@ Extended80 Quieted(Extended80 value)
     return value;
 }
 
-// The result when an operand is refused or a NaN, or nothing. A refused
-// operand makes the default NaN; a signalling NaN raises invalid; of two
+// The result when an operand is unsupported or a NaN, or nothing. An
+// unsupported operand makes the default NaN; a signalling NaN raises invalid; of two
 // NaNs the quiet one wins over a signalling one, else the larger
 // significand, and on equal significands the positive one.
 std::optional<Extended80> SpecialOperands(const Extended80& a, const Extended80& b, FloatFlags& flags)
 {
-    if (IsRefused(a) || IsRefused(b)) {
+    if (IsUnsupported(a) || IsUnsupported(b)) {
         flags.Raise(FloatFlags::kInvalid);
         return Extended80::DefaultNaN();
     }
@@ -151,30 +172,65 @@ void ShiftRightJamming(std::uint64_t& high, std::uint64_t& low, int shift)
     }
 }
 
-// Rounds (high * 2^64 + low) * 2^(exponent - bias - 127), high with its top
-// bit set, to the extended format: to nearest, ties to even, at the 64th bit,
-// or lower for a denormal result. A result beyond the largest finite value
-// becomes an infinity and raises overflow.
-Extended80 RoundAndPack(bool negative, int exponent, std::uint64_t high, std::uint64_t low, FloatFlags& flags)
+// A binary format as rounding sees it: the bits of its significand, the
+// leading one included, and the biased exponent of its infinities and NaNs.
+// Biased exponent 0 holds the denormals, on the scale of exponent 1.
+struct BinaryFormat {
+    int significandBits;
+    int specialExponent;
+};
+
+constexpr BinaryFormat kExtendedFormat{Extended80::kSignificandBits, Extended80::kSpecialExponent};
+constexpr BinaryFormat kSingleFormat{kSingleFractionBits + 1, static_cast<int>(kSingleExponentField)};
+
+// A rounded significand, right-aligned (the leading bit of a normal one at
+// bit significandBits - 1), with its biased exponent: 0 for a denormal, the
+// format's specialExponent or more when the value overflowed.
+struct Rounded {
+    int exponent = 0;
+    std::uint64_t significand = 0;
+};
+
+// The one rounding rule: (high * 2^64 + low), high with its top bit set and
+// the biased exponent of that top bit, rounded to the format's significand,
+// to nearest, ties to even; below the normal range the quantum stays that of
+// the smallest normal, so fewer bits are kept (a denormal or zero).
+Rounded Round(const BinaryFormat& format, int exponent, std::uint64_t high, std::uint64_t low)
 {
+    int shift = Extended80::kSignificandBits - format.significandBits;
     if (exponent <= 0) {
-        ShiftRightJamming(high, low, 1 - exponent);
+        shift += 1 - exponent;
         exponent = 0;
     }
+    // The kept bits end up in high, the dropped ones at the top of low.
+    ShiftRightJamming(high, low, shift);
+    const std::uint64_t leadingBit = std::uint64_t{1} << (format.significandBits - 1);
     if (low > kHalf || (low == kHalf && (high & 1) != 0)) {
         ++high;
-        if (high == 0) {  // all ones carried out: the next power of two
-            high = Extended80::kIntegerBit;
+        // Carried past the leading bit: the next power of two. (For the
+        // extended format that is 2^64, which the 64 bits hold as 0.)
+        if (high == leadingBit << 1) {
+            high = leadingBit;
             ++exponent;
-        } else if (exponent == 0 && (high & Extended80::kIntegerBit) != 0) {
+        } else if (exponent == 0 && high == leadingBit) {
             exponent = 1;  // a denormal rounded up to the smallest normal value
         }
     }
-    if (exponent >= Extended80::kSpecialExponent) {
+    return Rounded{exponent, high};
+}
+
+// Rounds (high * 2^64 + low) * 2^(exponent - bias - 127) to the extended
+// format. A result beyond the largest finite value becomes an infinity and
+// raises overflow.
+Extended80 RoundAndPack(bool negative, int exponent, std::uint64_t high, std::uint64_t low, FloatFlags& flags)
+{
+    const Rounded rounded = Round(kExtendedFormat, exponent, high, low);
+    if (rounded.exponent >= Extended80::kSpecialExponent) {
         flags.Raise(FloatFlags::kOverflow);
         return Extended80::Infinity(negative);
     }
-    return Extended80::FromBits(static_cast<std::uint16_t>(SignBits(negative) | exponent), high);
+    return Extended80::FromBits(static_cast<std::uint16_t>(SignBits(negative) | rounded.exponent),
+                                rounded.significand);
 }
 
 // A normalized 64-bit significand: exact unless the exponent is below the
@@ -320,9 +376,6 @@ Extended80 Extended80::FromInteger(std::int64_t value)
 
 Extended80 Extended80::FromSingle(float value, FloatFlags& flags)
 {
-    constexpr int kSingleBias = 127;
-    constexpr int kSingleFractionBits = 23;
-    constexpr std::uint32_t kSingleFraction = (std::uint32_t{1} << kSingleFractionBits) - 1;
     const auto bits = std::bit_cast<std::uint32_t>(value);
     const bool negative = (bits >> 31) != 0;
     const auto exponent = static_cast<int>((bits >> kSingleFractionBits) & 0xFF);
@@ -349,12 +402,6 @@ Extended80 Extended80::FromSingle(float value, FloatFlags& flags)
     }
     return FromBits(static_cast<std::uint16_t>(SignBits(negative) | (exponent - kSingleBias + kExponentBias)),
                     kIntegerBit | (fraction << shift));
-}
-
-Extended80 Extended80::FromSingle(float value)
-{
-    FloatFlags ignored;
-    return FromSingle(value, ignored);
 }
 
 std::string Extended80::ToHex20() const
@@ -396,12 +443,9 @@ Extended80 Add(Extended80 a, Extended80 b, FloatFlags& flags)
 
 Extended80 Subtract(Extended80 a, Extended80 b, FloatFlags& flags)
 {
-    // a - b is a + (-b), except that a NaN b keeps its sign.
-    if (IsNormal(b))
-        return AddSigned(a, b.Negated(), flags);
-    if (IsNaN(b) || IsRefused(b) || IsNaN(a) || IsRefused(a))
-        return AddSigned(a, b, flags);
-    return AddSigned(a, b.Negated(), flags);
+    // a - b is a + (-b), except that a NaN b keeps its sign. (Where a is a
+    // NaN or an operand is unsupported, b's sign does not show.)
+    return AddSigned(a, IsNaN(b) ? b : b.Negated(), flags);
 }
 
 Extended80 Multiply(Extended80 a, Extended80 b, FloatFlags& flags)
@@ -410,21 +454,17 @@ Extended80 Multiply(Extended80 a, Extended80 b, FloatFlags& flags)
         return MultiplyFinite(Unpack(a), Unpack(b), flags);
     if (const std::optional<Extended80> special = SpecialOperands(a, b, flags))
         return *special;
+    // Left: zeros, denormals, normal values and infinities.
     const bool negative = a.Negative() != b.Negative();
-    const Extended80::Kind aKind = a.Classify();
-    const Extended80::Kind bKind = b.Classify();
-    const bool aInfinite = aKind == Extended80::Kind::Infinity;
-    const bool bInfinite = bKind == Extended80::Kind::Infinity;
-    const bool aZero = aKind == Extended80::Kind::Zero;
-    const bool bZero = bKind == Extended80::Kind::Zero;
-    if (aInfinite || bInfinite) {
-        if (aZero || bZero) {
+    const bool zero = IsZero(a) || IsZero(b);
+    if (IsInfinity(a) || IsInfinity(b)) {
+        if (zero) {  // 0 * inf
             flags.Raise(FloatFlags::kInvalid);
             return Extended80::DefaultNaN();
         }
         return Extended80::Infinity(negative);
     }
-    if (aZero || bZero)
+    if (zero)
         return Zero(negative);
 
     return MultiplyFinite(Normalize(Unpack(a)), Normalize(Unpack(b)), flags);
@@ -436,56 +476,32 @@ Extended80 Divide(Extended80 dividend, Extended80 divisor, FloatFlags& flags)
         return DivideFinite(Unpack(dividend), Unpack(divisor), flags);
     if (const std::optional<Extended80> special = SpecialOperands(dividend, divisor, flags))
         return *special;
+    // Left: zeros, denormals, normal values and infinities.
     const bool negative = dividend.Negative() != divisor.Negative();
-    const Extended80::Kind aKind = dividend.Classify();
-    const Extended80::Kind bKind = divisor.Classify();
-    const bool aInfinite = aKind == Extended80::Kind::Infinity;
-    const bool bInfinite = bKind == Extended80::Kind::Infinity;
-    const bool aZero = aKind == Extended80::Kind::Zero;
-    const bool bZero = bKind == Extended80::Kind::Zero;
-    if ((aInfinite && bInfinite) || (aZero && bZero)) {
-        flags.Raise(FloatFlags::kInvalid);
-        return Extended80::DefaultNaN();
+    if (IsInfinity(dividend)) {
+        if (IsInfinity(divisor)) {  // inf / inf
+            flags.Raise(FloatFlags::kInvalid);
+            return Extended80::DefaultNaN();
+        }
+        return Extended80::Infinity(negative);  // also inf / 0: no division by zero
     }
-    if (aInfinite)
-        return Extended80::Infinity(negative);
-    if (bZero) {
+    if (IsZero(divisor)) {
+        if (IsZero(dividend)) {  // 0 / 0
+            flags.Raise(FloatFlags::kInvalid);
+            return Extended80::DefaultNaN();
+        }
         flags.Raise(FloatFlags::kZeroDivide);
         return Extended80::Infinity(negative);
     }
-    if (aZero || bInfinite)
+    if (IsZero(dividend) || IsInfinity(divisor))
         return Zero(negative);
 
     return DivideFinite(Normalize(Unpack(dividend)), Normalize(Unpack(divisor)), flags);
 }
 
-Extended80 Add(Extended80 a, Extended80 b)
-{
-    FloatFlags ignored;
-    return Add(a, b, ignored);
-}
-
-Extended80 Subtract(Extended80 a, Extended80 b)
-{
-    FloatFlags ignored;
-    return Subtract(a, b, ignored);
-}
-
-Extended80 Multiply(Extended80 a, Extended80 b)
-{
-    FloatFlags ignored;
-    return Multiply(a, b, ignored);
-}
-
-Extended80 Divide(Extended80 dividend, Extended80 divisor)
-{
-    FloatFlags ignored;
-    return Divide(dividend, divisor, ignored);
-}
-
 Ordering Compare(Extended80 a, Extended80 b, FloatFlags& flags)
 {
-    if (IsRefused(a) || IsRefused(b) || IsSignallingNaN(a) || IsSignallingNaN(b)) {
+    if (IsUnsupported(a) || IsUnsupported(b) || IsSignallingNaN(a) || IsSignallingNaN(b)) {
         flags.Raise(FloatFlags::kInvalid);
         return Ordering::Unordered;
     }
@@ -511,23 +527,14 @@ Ordering Compare(Extended80 a, Extended80 b, FloatFlags& flags)
     return magnitude == Ordering::Less ? Ordering::Greater : Ordering::Less;
 }
 
-Ordering Compare(Extended80 a, Extended80 b)
-{
-    FloatFlags ignored;
-    return Compare(a, b, ignored);
-}
-
 float ToSingle(Extended80 value, FloatFlags& flags)
 {
-    constexpr int kSingleBias = 127;
-    constexpr int kSingleFractionBits = 23;
-    constexpr std::uint32_t kSingleExponentField = 0xFF;
     constexpr std::uint32_t kSingleQuietBit = std::uint32_t{1} << 22;
     // The bits below a single's 24-bit significand.
     constexpr int kDropped = Extended80::kSignificandBits - 1 - kSingleFractionBits;
 
     const std::uint32_t sign = value.Negative() ? std::uint32_t{1} << 31 : 0;
-    if (IsRefused(value)) {
+    if (IsUnsupported(value)) {
         flags.Raise(FloatFlags::kInvalid);
         return std::bit_cast<float>(std::uint32_t{0xFFC00000});  // the single default NaN
     }
@@ -546,26 +553,13 @@ float ToSingle(Extended80 value, FloatFlags& flags)
         break;
     }
 
+    // The biased exponent of the leading bit, on the single's bias.
     const Unpacked x = Normalize(Unpack(value));
-    // x = significand * 2^(unbiased - 63); as a single, its biased exponent
-    // would be unbiased + 127.
-    const int singleExponent = x.exponent - Extended80::kExponentBias + kSingleBias;
-    std::uint64_t high = x.significand;
-    std::uint64_t low = 0;
-    // Keep 24 bits for a normal single; below the normal range the quantum
-    // stays 2^-149, so fewer.
-    const int shift = kDropped + (singleExponent < 1 ? 1 - singleExponent : 0);
-    ShiftRightJamming(high, low, shift);
-    if (low > kHalf || (low == kHalf && (high & 1) != 0))
-        ++high;
-    // A normal single is (exponent - 1) * 2^23 + a significand in [2^23, 2^24]:
-    // a carry to 2^24 steps into the next exponent; a denormal's significand
-    // that rounds up to 2^23 becomes the smallest normal by itself.
-    const std::uint64_t bits =
-        (singleExponent < 1 ? high : (static_cast<std::uint64_t>(singleExponent - 1) << kSingleFractionBits) + high);
-    if (bits >= std::uint64_t{kSingleExponentField} << kSingleFractionBits) {
+    const Rounded rounded = Round(kSingleFormat, x.exponent - Extended80::kExponentBias + kSingleBias, x.significand, 0);
+    if (rounded.exponent >= static_cast<int>(kSingleExponentField)) {
         flags.Raise(FloatFlags::kOverflow);
         return std::bit_cast<float>(sign | (kSingleExponentField << kSingleFractionBits));
     }
-    return std::bit_cast<float>(sign | static_cast<std::uint32_t>(bits));
+    const auto fraction = static_cast<std::uint32_t>(rounded.significand) & kSingleFraction;
+    return std::bit_cast<float>(sign | (static_cast<std::uint32_t>(rounded.exponent) << kSingleFractionBits) | fraction);
 }

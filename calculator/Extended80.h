@@ -55,7 +55,7 @@ struct Extended80 {
         Zero,      // exponent 0, significand 0
         Denormal,  // exponent 0, significand not 0 (pseudo-denormals included)
         Normal,    // exponent 1 to 0x7FFE, leading bit set
-        Unnormal,  // exponent 1 to 0x7FFE, leading bit clear: no value the x87 accepts
+        Unnormal,  // exponent 1 to 0x7FFE, leading bit clear: unsupported by the x87
         Infinity,  // exponent 0x7FFF, significand 0x8000000000000000
         NaN,       // exponent 0x7FFF, anything else (pseudo-infinities and pseudo-NaNs included)
     };
@@ -98,7 +98,6 @@ struct Extended80 {
 
     // Exact for every value; a signalling NaN becomes quiet and raises invalid.
     static Extended80 FromSingle(float value, FloatFlags& flags);
-    static Extended80 FromSingle(float value);
 
     bool Negative() const { return (signAndExponent & kSignMask) != 0; }
     int BiasedExponent() const { return signAndExponent & kExponentMask; }
@@ -126,27 +125,24 @@ struct Extended80 {
     friend bool operator==(const Extended80&, const Extended80&) = default;
 };
 
-// The arithmetic. Operands the x87 refuses (unnormals, pseudo-infinities and
-// pseudo-NaNs) are invalid and give the default NaN; signalling NaNs are
-// invalid and come back quiet; of two NaNs the result is the quiet one, else
-// the one with the larger significand, else the positive one.
+// The arithmetic. Each operation adds its faults to `flags`; a caller to whom
+// they do not matter passes flags it then ignores (the faults stay masked).
+// Unsupported operands, as the x87 manuals name the encodings the unit
+// refuses (unnormals, pseudo-infinities and pseudo-NaNs), are invalid and
+// give the default NaN; signalling NaNs are invalid and come back quiet; of
+// two NaNs the result is the quiet one, else the one with the larger
+// significand, else the positive one.
 Extended80 Add(Extended80 a, Extended80 b, FloatFlags& flags);
 Extended80 Subtract(Extended80 a, Extended80 b, FloatFlags& flags);
 Extended80 Multiply(Extended80 a, Extended80 b, FloatFlags& flags);
 Extended80 Divide(Extended80 dividend, Extended80 divisor, FloatFlags& flags);
 
-// The same where the faults do not matter (they stay masked).
-Extended80 Add(Extended80 a, Extended80 b);
-Extended80 Subtract(Extended80 a, Extended80 b);
-Extended80 Multiply(Extended80 a, Extended80 b);
-Extended80 Divide(Extended80 dividend, Extended80 divisor);
-
 // The order of two values, as the x87's unordered compare gives it: -0 and
-// +0 are equal; a NaN or a refused operand is unordered with everything, and
-// only signalling NaNs and refused operands raise invalid.
+// +0 are equal; a NaN or an unsupported operand is unordered with
+// everything, and only signalling NaNs and unsupported operands raise
+// invalid.
 enum class Ordering { Less, Equal, Greater, Unordered };
 Ordering Compare(Extended80 a, Extended80 b, FloatFlags& flags);
-Ordering Compare(Extended80 a, Extended80 b);
 
 // Rounded to single precision, to nearest, ties to even, as a store to a
 // 32-bit memory operand does: overflow gives an infinity (and raises

@@ -1,4 +1,4 @@
-// The checked operations on Extended80's fault flags, and the floating-point
+// The checked operation on Extended80's fault flags, and the floating-point
 // unit's state: on x86 the x87 control word is written with fldcw (through
 // glibc's _FPU_SETCW) and read with fnstcw.
 
@@ -44,19 +44,6 @@ template <typename Fault>
     throw Fault();
 }
 
-// The faults of one operation as exceptions. An operation raises at most
-// one of the three.
-Extended80 Checked(Extended80 result, FloatFlags flags)
-{
-    if (flags.Invalid())
-        Raise<EInvalidOp>();
-    if (flags.ZeroDivide())
-        Raise<EZeroDivide>();
-    if (flags.Overflow())
-        Raise<EOverflow>();
-    return result;
-}
-
 }  // namespace
 
 void InitFloatEnvironment()
@@ -80,32 +67,18 @@ std::uint16_t CurrentControlWord()
 }
 #endif
 
-Extended80 CheckedAdd(Extended80 a, Extended80 b)
+// An operation raises at most one of the three faults.
+Extended80 Checked(ExtendedOperation operation, Extended80 a, Extended80 b)
 {
     FloatFlags flags;
-    const Extended80 result = Add(a, b, flags);
-    return Checked(result, flags);
-}
-
-Extended80 CheckedSubtract(Extended80 a, Extended80 b)
-{
-    FloatFlags flags;
-    const Extended80 result = Subtract(a, b, flags);
-    return Checked(result, flags);
-}
-
-Extended80 CheckedMultiply(Extended80 a, Extended80 b)
-{
-    FloatFlags flags;
-    const Extended80 result = Multiply(a, b, flags);
-    return Checked(result, flags);
-}
-
-Extended80 CheckedDivide(Extended80 dividend, Extended80 divisor)
-{
-    FloatFlags flags;
-    const Extended80 result = Divide(dividend, divisor, flags);
-    return Checked(result, flags);
+    const Extended80 result = operation(a, b, flags);
+    if (flags.Invalid())
+        Raise<EInvalidOp>();
+    if (flags.ZeroDivide())
+        Raise<EZeroDivide>();
+    if (flags.Overflow())
+        Raise<EOverflow>();
+    return result;
 }
 
 std::optional<float> RoundToSingle(Extended80 value)

@@ -46,16 +46,14 @@ inline constexpr std::uint16_t kEngineControlWord = kFaultMasks | kPrecision64Bi
 std::uint16_t CurrentControlWord();
 #endif
 
-// The extended operations of "=", each rounded once to a 64-bit significand.
-// They throw EZeroDivide, EInvalidOp or EOverflow (after
-// ResetFloatEnvironment) exactly when an unmasked x87 would fault: 5 / 0
-// divides by zero, 0 / 0 and inf - inf are invalid, 1E4000 * 1E4000
-// overflows; a signalling NaN or an encoding the x87 refuses is invalid too.
-// Underflow gives the denormal or zero result.
-Extended80 CheckedAdd(Extended80 a, Extended80 b);
-Extended80 CheckedSubtract(Extended80 a, Extended80 b);
-Extended80 CheckedMultiply(Extended80 a, Extended80 b);
-Extended80 CheckedDivide(Extended80 dividend, Extended80 divisor);
+// An extended operation of "=" (Add, Subtract, Multiply or Divide), rounded
+// once to a 64-bit significand, with its faults thrown: EZeroDivide,
+// EInvalidOp or EOverflow (after ResetFloatEnvironment) exactly when an
+// unmasked x87 would fault: 5 / 0 divides by zero, 0 / 0 and inf - inf are
+// invalid, 1E4000 * 1E4000 overflows; a signalling NaN or an unsupported
+// encoding is invalid too. Underflow gives the denormal or zero result.
+using ExtendedOperation = Extended80 (*)(Extended80, Extended80, FloatFlags&);
+Extended80 Checked(ExtendedOperation operation, Extended80 a, Extended80 b);
 
 // Rounds to single precision, to nearest, ties to even. Gives nothing when the
 // result would overflow: magnitude of 2^128 - 2^103 or more (that is the

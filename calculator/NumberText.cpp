@@ -33,8 +33,8 @@ int DigitValue(char c)
 // format, so while the accumulator stays below 2^64 every multiplication and
 // addition is exact and 64-bit integer arithmetic gives the same values. From
 // the first digit that would leave that range on, it computes in extended
-// precision, one rounding per operation. Once infinite it stays infinite
-// (inf * 10 + d = inf), so those operations are skipped.
+// precision, one rounding per operation. Once it overflowed it stays
+// infinite (inf * 10 + d = inf), so those operations are skipped.
 class DigitAccumulator {
 public:
     void Push(int digit)
@@ -48,13 +48,16 @@ public:
             extended_ = true;
             value_ = Extended80::FromUnsigned(exact_);
         }
-        if (value_.Classify() == Extended80::Kind::Infinity)
+        if (flags_.Overflow())
             return;
-        value_ = Multiply(value_, kTen);
-        value_ = Add(value_, Extended80::FromUnsigned(d));
+        value_ = Multiply(value_, kTen, flags_);
+        value_ = Add(value_, Extended80::FromUnsigned(d), flags_);
     }
 
     Extended80 Value() const { return extended_ ? value_ : Extended80::FromUnsigned(exact_); }
+    // The faults of the extended steps: overflow once the digits left the
+    // extended range.
+    FloatFlags Flags() const { return flags_; }
 
 private:
     static constexpr std::uint64_t kMaxExact = std::numeric_limits<std::uint64_t>::max();
@@ -63,22 +66,19 @@ private:
     std::uint64_t exact_ = 0;
     bool extended_ = false;
     Extended80 value_;
+    FloatFlags flags_;
 };
-
-bool IsInfinite(const Extended80& value)
-{
-    return value.Classify() == Extended80::Kind::Infinity;
-}
 
 std::optional<Extended80> ConvertText(std::string_view text, char separator)
 {
     const std::optional<DecimalText> decimal = ReadDecimalText(text, separator);
     if (!decimal)
         return std::nullopt;
-    Extended80 value = ScaleByPowerOfTen(decimal->accumulator, decimal->powerOfTen);
+    FloatFlags flags = decimal->flags;
+    Extended80 value = ScaleByPowerOfTen(decimal->accumulator, decimal->powerOfTen, flags);
     // Overflow: the digits alone or the scaled value left the extended range.
-    // The accumulator and the factors are never NaN, so nothing is invalid.
-    if (IsInfinite(decimal->accumulator) || IsInfinite(value))
+    // (The accumulator and the factors are never NaN, so nothing is invalid.)
+    if (flags.Overflow() || flags.Invalid())
         return std::nullopt;
     if (decimal->negative)
         value = value.Negated();
@@ -209,6 +209,7 @@ std::optional<DecimalText> ReadDecimalText(std::string_view text, char separator
         return std::nullopt;
 
     result.accumulator = accumulator.Value();
+    result.flags = accumulator.Flags();
     result.powerOfTen = exponent - fractionDigits;
     return result;
 }
@@ -229,7 +230,9 @@ Decimal18 ToDecimal18(Extended80 magnitude)
 {
     Decimal18 result;
     result.exponent = DecimalExponent(magnitude);
-    const Extended80 scaled = ScaleByPowerOfTen(magnitude, kScaledDigits - result.exponent);
+    // The scaled magnitude lies below 10^18: nothing overflows.
+    FloatFlags flags;
+    const Extended80 scaled = ScaleByPowerOfTen(magnitude, kScaledDigits - result.exponent, flags);
     result.digits = RoundToInteger(scaled);
     if (result.digits == kTenTo18) {
         result.digits = kTenTo17;

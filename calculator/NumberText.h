@@ -6,7 +6,7 @@
 //
 // Each conversion is a pipeline of named steps with a plain struct between
 // them, so that tests can check each step:
-//   TextToNumber: ReadDecimalText -> ScaleByPowerOfTen -> reject overflow
+//   TextToNumber: ReadDecimalText -> ScaleByPowerOfTen -> reject on the flags
 //   NumberToText: ToDecimal18 -> RoundTo15Digits -> LayOutNumber
 
 #include "calculator/Exception.h"
@@ -23,11 +23,13 @@
 // d makes it accumulator * 10, rounded, then + d, rounded: exact up to 19
 // digits, "99999999999999999999" gives 10^20) and the power of ten that scales
 // it (the exponent read minus the count of fraction digits: "1.25E3" is 125
-// and 1). The accumulator is infinite when the digits overflowed.
+// and 1). When the digits overflowed, the accumulator is infinite and flags
+// holds the overflow.
 struct DecimalText {
     bool negative = false;
     Extended80 accumulator;
     std::int64_t powerOfTen = 0;
+    FloatFlags flags;
 };
 
 // Reads the accepted form, left to right, with S the separator:
@@ -87,7 +89,7 @@ std::string LayOutNumber(const DecimalDigits& number, char separator);
 //   1E15 -> "1E15", 0.00001 -> "1E-5", 2.5 with "," -> "2,5".
 // Zeros of either sign and denormals give "0"; infinities "INF" and "-INF";
 // NaNs "NAN" without sign, as do unnormals (bit patterns with the leading
-// significand bit clear, which the x87 refuses as operands). Never fails.
+// significand bit clear, operands the x87 does not support). Never fails.
 std::string NumberToText(Extended80 value, char separator);
 
 // ---- Integer to text ----

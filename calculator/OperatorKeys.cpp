@@ -92,13 +92,16 @@ void Calculator::PressEquals()
     if (!IsOperation(PendingOp_))
         return;
     const Extended80 second = ReadDisplay();
-    const Extended80 first = Extended80::FromSingle(FirstOperand_);  // widening a float is exact
+    // Widening a float is exact; the first operand is never a NaN, so the
+    // widening raises nothing.
+    FloatFlags widening;
+    const Extended80 first = Extended80::FromSingle(FirstOperand_, widening);
     Extended80 result;
     switch (PendingOp_) {
-    case PendingOperation::Add: result = CheckedAdd(second, first); break;
-    case PendingOperation::Subtract: result = CheckedSubtract(first, second); break;
-    case PendingOperation::Multiply: result = CheckedMultiply(second, first); break;
-    case PendingOperation::Divide: result = CheckedDivide(first, second); break;
+    case PendingOperation::Add: result = Checked(Add, second, first); break;
+    case PendingOperation::Subtract: result = Checked(Subtract, first, second); break;
+    case PendingOperation::Multiply: result = Checked(Multiply, second, first); break;
+    case PendingOperation::Divide: result = Checked(Divide, first, second); break;
     case PendingOperation::None: return;
     }
     SetDisplay(NumberToText(result, separator_));

@@ -3,32 +3,36 @@
 
 #include "calculator/PowersOfTen.h"
 
-Extended80 ScaleByPowerOfTen(Extended80 y, std::int64_t power)
+Extended80 ScaleByPowerOfTen(Extended80 y, std::int64_t power, FloatFlags& flags)
 {
     if (power == 0)
         return y;
     const std::uint64_t magnitude =
         power < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(power) : static_cast<std::uint64_t>(power);
-    if (magnitude >= static_cast<std::uint64_t>(kScaleLimit))
-        return power < 0 ? Extended80() : Extended80::Infinity();
+    if (magnitude >= static_cast<std::uint64_t>(kScaleLimit)) {
+        if (power < 0)
+            return Extended80();
+        flags.Raise(FloatFlags::kOverflow);
+        return Extended80::Infinity();
+    }
 
     const std::size_t units = magnitude % 32;
     const std::size_t thirtyTwos = (magnitude / 32) % 16;
     const std::size_t fiveTwelves = magnitude / 512;
     if (power > 0) {
         if (units != 0)
-            y = Multiply(y, kPowersOfTen[units]);
+            y = Multiply(y, kPowersOfTen[units], flags);
         if (thirtyTwos != 0)
-            y = Multiply(y, kPowersOfTenBy32[thirtyTwos]);
+            y = Multiply(y, kPowersOfTenBy32[thirtyTwos], flags);
         if (fiveTwelves != 0)
-            y = Multiply(y, kPowersOfTenBy512[fiveTwelves]);
+            y = Multiply(y, kPowersOfTenBy512[fiveTwelves], flags);
     } else {
         if (units != 0)
-            y = Divide(y, kPowersOfTen[units]);
+            y = Divide(y, kPowersOfTen[units], flags);
         if (thirtyTwos != 0)
-            y = Divide(y, kPowersOfTenBy32[thirtyTwos]);
+            y = Divide(y, kPowersOfTenBy32[thirtyTwos], flags);
         if (fiveTwelves != 0)
-            y = Divide(y, kPowersOfTenBy512[fiveTwelves]);
+            y = Divide(y, kPowersOfTenBy512[fiveTwelves], flags);
     }
     return y;
 }

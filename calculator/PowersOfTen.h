@@ -97,7 +97,9 @@ inline constexpr std::int64_t kScaleLimit = 5120;
 // its exponent is 0; y is multiplied by them in that order for a positive
 // power and divided by them in that order for a negative one, each step
 // rounded to a 64-bit significand, to nearest.
-// power 0 gives y; |power| >= kScaleLimit gives +0 or +infinity.
+// power 0 gives y; |power| >= kScaleLimit gives +0 or +infinity (with
+// overflow). The faults of the steps are added to flags: overflow when the
+// result left the extended range.
 // So 1 * 10^-1 is 1 / 10 rounded once (the nearest extended to 0.1), while
 // 1 * 10^-33 is (1 / 10) / 10^32, rounded twice.
-Extended80 ScaleByPowerOfTen(Extended80 y, std::int64_t power);
+Extended80 ScaleByPowerOfTen(Extended80 y, std::int64_t power, FloatFlags& flags);

@@ -9,25 +9,7 @@ namespace {
 // How long after the last change of the zone file it is read once more.
 constexpr int kSettleMs = 1000;
 
-// Makes the C library read the zone rules afresh. On its own, tzset() reads
-// them again only when TZ's text has changed since it last looked, and for a
-// zone file only when the file's inode, device or modification second differ
-// from those it read: a file rewritten in place within the same second, or
-// removed and written again under a reused inode, would keep the old rules.
-// Passing through a rule that names no file makes it forget the file, so the
-// second tzset() reads it whatever its status says. TZ is left as it was.
-void ReadZoneRulesAfresh()
-{
-    const QByteArray tz = qgetenv("TZ");
-    const bool set = qEnvironmentVariableIsSet("TZ");
-    qputenv("TZ", QByteArrayLiteral("UTC0"));
-    tzset();
-    if (set)
-        qputenv("TZ", tz);
-    else
-        qunsetenv("TZ");
-    tzset();
-}
+constexpr std::int64_t kSecondsPerDay = 86400;
 
 }  // namespace
 
@@ -50,16 +32,17 @@ LocalTime::LocalTime(const QString& zoneFile, QObject* parent) : QObject(parent)
     settled_.setSingleShot(true);
     settled_.setInterval(kSettleMs);
     connect(&settled_, &QTimer::timeout, this, &LocalTime::ReloadZone);
-    tzset();
+    rules_ = ZoneRules::FromEnvironment();
 }
 
 QTime LocalTime::Now() const
 {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return QTime(local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1000000));
+    const std::int64_t utc = now.tv_sec;
+    const std::int64_t local = utc + rules_.OffsetAt(utc);
+    const auto second = static_cast<int>(((local % kSecondsPerDay) + kSecondsPerDay) % kSecondsPerDay);
+    return QTime(second / 3600, second / 60 % 60, second % 60, static_cast<int>(now.tv_nsec / 1000000));
 }
 
 // A change may be one step of several (removed, then created empty, then
@@ -74,7 +57,7 @@ void LocalTime::ZoneFileChanged()
 void LocalTime::ReloadZone()
 {
     WatchZoneFile();
-    ReadZoneRulesAfresh();
+    rules_ = ZoneRules::FromEnvironment();
     emit ZoneReloaded();
 }
 

@@ -1,6 +1,6 @@
 // The extended type: its 20-hex-digit form, and its arithmetic on the cases
 // that decide whether it is the x87's: ties at the 64th bit, denormal and
-// overflowing results, signed zeros, the encodings the x87 refuses, and the
+// overflowing results, signed zeros, the encodings the x87 does not support, and the
 // choice between two NaNs. Expected bits and flags as an x87 gives them; the
 // x87 test (x86 only) compares millions of random operations, and the digest
 // below carries its answers to every other CPU.
@@ -21,6 +21,12 @@ namespace {
 
 using RowPrinting::PrintTo;
 
+Extended80 Quotient(Extended80 dividend, Extended80 divisor)
+{
+    FloatFlags flags;
+    return Divide(dividend, divisor, flags);
+}
+
 struct HexCase {
     const char* name;
     Extended80 value;
@@ -29,7 +35,7 @@ struct HexCase {
 
 const HexCase kHexCases[] = {
     {"One", Int(1), "3fff8000000000000000"},
-    {"MinusTwoAndAHalf", Divide(Int(-5), Int(2)), "c000a000000000000000"},
+    {"MinusTwoAndAHalf", Quotient(Int(-5), Int(2)), "c000a000000000000000"},
     {"NegativeZero", Extended80().Negated(), "80000000000000000000"},
     {"LargestFinite", Extended80::Largest(), "7ffeffffffffffffffff"},
     {"SmallestDenormal", Extended80::FromBits(0, 1), "00000000000000000001"},

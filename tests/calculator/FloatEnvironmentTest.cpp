@@ -56,10 +56,10 @@ const CheckedCase kCheckedCases[] = {
 Extended80 Apply(const CheckedCase& c)
 {
     switch (c.operation) {
-    case Operation::Add: return CheckedAdd(c.a, c.b);
-    case Operation::Subtract: return CheckedSubtract(c.a, c.b);
-    case Operation::Multiply: return CheckedMultiply(c.a, c.b);
-    case Operation::Divide: return CheckedDivide(c.a, c.b);
+    case Operation::Add: return Checked(Add, c.a, c.b);
+    case Operation::Subtract: return Checked(Subtract, c.a, c.b);
+    case Operation::Multiply: return Checked(Multiply, c.a, c.b);
+    case Operation::Divide: return Checked(Divide, c.a, c.b);
     }
     return Extended80();
 }
@@ -85,9 +85,9 @@ INSTANTIATE_TEST_SUITE_P(Table, CheckedOperations, ::testing::ValuesIn(kCheckedC
 
 TEST(CheckedOperations, FaultsAreTheirOwnClasses)
 {
-    EXPECT_THROW(CheckedDivide(Int(1), kZero), EZeroDivide);
-    EXPECT_THROW(CheckedDivide(kZero, kZero), EInvalidOp);
-    EXPECT_THROW(CheckedMultiply(kLargest, Int(2)), EOverflow);
+    EXPECT_THROW(Checked(Divide, Int(1), kZero), EZeroDivide);
+    EXPECT_THROW(Checked(Divide, kZero, kZero), EInvalidOp);
+    EXPECT_THROW(Checked(Multiply, kLargest, Int(2)), EOverflow);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -106,7 +106,7 @@ TEST(CheckedOperations, AFaultResetsTheEnvironmentBeforeItIsThrown)
     LoadWord(kForeignWord);
     std::uint16_t afterFault = 0;
     try {
-        CheckedDivide(Int(5), kZero);
+        Checked(Divide, Int(5), kZero);
     } catch (const EZeroDivide&) {
         afterFault = CurrentControlWord();
     }

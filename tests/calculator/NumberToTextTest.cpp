@@ -164,11 +164,13 @@ Extended80 RandomNearPowerOfTen(std::mt19937_64& random)
 {
     const int power = static_cast<int>(random() % 4930);
     Extended80 value = NearestPowerOfTen(power);
+    FloatFlags flags;
     if (random() % 2 == 0)
-        value = Divide(Int(1), value);
+        value = Divide(Int(1), value, flags);
     const Extended80 units = Extended80::FromUnsigned(random() >> (28 + random() % 36));
     const Extended80 unit = PowerOfTwo(value.BiasedExponent() - Extended80::kExponentBias - 63);
-    return random() % 2 == 0 ? Add(value, Multiply(units, unit)) : Subtract(value, Multiply(units, unit));
+    const Extended80 offset = Multiply(units, unit, flags);
+    return random() % 2 == 0 ? Add(value, offset, flags) : Subtract(value, offset, flags);
 }
 
 // The 18 digits are the scaled value rounded to an integer, ties to even,
@@ -176,7 +178,8 @@ Extended80 RandomNearPowerOfTen(std::mt19937_64& random)
 void ExpectDecimal18(const Extended80& value)
 {
     int exponent = ExactDecimalExponent(value);
-    std::uint64_t digits = RoundHalfEven(ScaleByPowerOfTen(value, 18 - exponent));
+    FloatFlags flags;
+    std::uint64_t digits = RoundHalfEven(ScaleByPowerOfTen(value, 18 - exponent, flags));
     if (digits == 1'000'000'000'000'000'000) {
         digits /= 10;
         ++exponent;

@@ -60,7 +60,8 @@ class ScaleByPowerOfTenCases : public ::testing::TestWithParam<ScaleCase> {};
 TEST_P(ScaleByPowerOfTenCases, GivesTheExpectedBits)
 {
     const ScaleCase& c = GetParam();
-    EXPECT_EQ(Hex20(ScaleByPowerOfTen(FromHex20(c.valueHex), c.power)), c.expectedHex);
+    FloatFlags flags;
+    EXPECT_EQ(Hex20(ScaleByPowerOfTen(FromHex20(c.valueHex), c.power, flags)), c.expectedHex);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ScaleByPowerOfTenCases, ::testing::ValuesIn(kScaleCases), RowName());

@@ -48,7 +48,7 @@ public:
         case 5: return Raw(AnySign(), 0);  // zeros
         case 6: return Raw(AnySign() | 0x7FFF, Extended80::kIntegerBit);  // infinities
         case 7: return NaN();
-        case 8: return Refused();
+        case 8: return Unsupported();
         case 9: return Normal(static_cast<int>(1 + Below(0x7FFE)));  // any normal
         case 10: return Few(static_cast<int>(1 + Below(0x7FFE)));  // few significant bits
         case 11: return Normal(0x7FFE - static_cast<int>(Below(70)));  // overflow of sums and products
@@ -194,8 +194,9 @@ private:
         return Raw(AnySign() | 0x7FFF, significand);
     }
 
-    // Encodings the x87 refuses: unnormals, pseudo-infinities, pseudo-NaNs.
-    Extended80 Refused()
+    // Encodings the x87 does not support: unnormals, pseudo-infinities,
+    // pseudo-NaNs.
+    Extended80 Unsupported()
     {
         const std::uint64_t significand = Bits() & Extended80::kFractionMask;
         if (Below(2) == 0) {

@@ -215,7 +215,8 @@ Extended80 ScaledByExactPowers(Extended80 value, int power)
     const int magnitude = power < 0 ? -power : power;
     for (const int factorPower : {magnitude % 32, 32 * ((magnitude / 32) % 16), 512 * (magnitude / 512)}) {
         const Extended80 factor = NearestPowerOfTen(factorPower);
-        value = power < 0 ? Divide(value, factor) : Multiply(value, factor);
+        FloatFlags flags;
+        value = power < 0 ? Divide(value, factor, flags) : Multiply(value, factor, flags);
     }
     return value;
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-QByteArray ZoneRules(const char* zone)
+QByteArray ZoneFileBytes(const char* zone)
 {
     QFile file(QStringLiteral("/usr/share/zoneinfo/") + QLatin1String(zone));
     if (!file.open(QIODevice::ReadOnly))
@@ -255,7 +255,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString zoneFile = dir.filePath(QStringLiteral("localtime"));
-        WriteInPlace(zoneFile, ZoneRules(fromZone));
+        WriteInPlace(zoneFile, ZoneFileBytes(fromZone));
         // The C library and the window read the zone rules from this file.
         ScopedTz tz(":" + zoneFile.toLocal8Bit());
         QCOMPARE(LocalTime::ZoneFile(), zoneFile);
@@ -278,14 +278,14 @@ private slots:
                 WriteInPlace(zoneFile, QByteArray());
                 break;
             case 'w':
-                WriteInPlace(zoneFile, ZoneRules(toZone));
+                WriteInPlace(zoneFile, ZoneFileBytes(toZone));
                 break;
             case 'o':
-                WriteInPlace(zoneFile, ZoneRules("Etc/GMT+3"));
+                WriteInPlace(zoneFile, ZoneFileBytes("Etc/GMT+3"));
                 break;
             case 'm': {
                 const QString next = dir.filePath(QStringLiteral("localtime.new"));
-                WriteInPlace(next, ZoneRules(toZone));
+                WriteInPlace(next, ZoneFileBytes(toZone));
                 QVERIFY(std::rename(next.toLocal8Bit().constData(), zoneFile.toLocal8Bit().constData()) == 0);
                 break;
             }
