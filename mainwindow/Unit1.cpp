@@ -1,5 +1,6 @@
 #include "mainwindow/Unit1.h"
 
+#include "calculator/DecimalSeparator.h"
 #include "calculator/Exception.h"
 #include "clock/TimeOfDay.h"
 #include "media/OpenFile.h"
@@ -63,9 +64,8 @@ TForm1::TForm1(QWidget* parent)
     BindHandlers();
     Loaded();
 
-    calculator_.SetDecimalSeparator(LocaleDecimalSeparator());
-    connect(this, &TForm::DecimalSeparatorChanged, this,
-            [this](char separator) { calculator_.SetDecimalSeparator(separator); });
+    calculator_.SetDecimalSeparator(UserDecimalSeparator());
+    connect(this, &TForm::LocaleChanged, this, [this] { calculator_.SetDecimalSeparator(UserDecimalSeparator()); });
 }
 
 TForm1::~TForm1() = default;

@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -46,14 +45,6 @@ TForm::TForm(QWidget* parent)
     }
     frameWatch_.setInterval(kFrameWatchMs);
     connect(&frameWatch_, &QTimer::timeout, this, &TForm::PlaceOnceFramed);
-}
-
-char TForm::LocaleDecimalSeparator()
-{
-    const QString symbol = QLocale().decimalPoint();
-    if (symbol.size() == 1 && symbol.at(0).unicode() > 0x20 && symbol.at(0).unicode() < 0x7f)
-        return static_cast<char>(symbol.at(0).unicode());
-    return '.';
 }
 
 void TForm::Loaded()
@@ -158,7 +149,7 @@ void TForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LocaleChange)
-        emit DecimalSeparatorChanged(LocaleDecimalSeparator());
+        emit LocaleChanged();
 }
 
 // A scroll bar is needed along an axis when the client area, less the other
