@@ -63,6 +63,7 @@ TForm1::TForm1(QWidget* parent)
 
     BindHandlers();
     Loaded();
+    Panel2->SetAccessibleText([this] { return ReadableTime({*Label2, *Label5, *Label6, *Label7}); });
 
     calculator_.SetDecimalSeparator(UserDecimalSeparator());
     connect(this, &TForm::LocaleChanged, this, [this] { calculator_.SetDecimalSeparator(UserDecimalSeparator()); });
@@ -99,7 +100,8 @@ void TForm1::btnStartClick(QObject*)
 
 void TForm1::Timer1Timer(QObject*)
 {
-    ShowTimeOfDay(timeSource_(), {*Label2, *Label5, *Label6, *Label7});
+    if (ShowTimeOfDay(timeSource_(), {*Label2, *Label5, *Label6, *Label7}))
+        Panel2->AccessibleTextChanged();
 }
 
 void TForm1::Button1Click(QObject*) { calculator_.Press(Key::Digit1); }

@@ -1,5 +1,6 @@
 #include "shell/TForm.h"
 
+#include "shell/AccessibleControls.h"
 #include "shell/TLabel.h"
 
 #include <QColor>
@@ -37,6 +38,7 @@ TForm::TForm(QWidget* parent)
     // The layout is fixed left to right: a right-to-left default (Qt's
     // -reverse option, or the user's language) mirrors none of it.
     setLayoutDirection(Qt::LeftToRight);
+    InstallAccessibleControls();
     for (QScrollBar* bar : {horizontal_, vertical_}) {
         bar->setFocusPolicy(Qt::NoFocus);
         bar->hide();

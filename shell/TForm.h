@@ -12,6 +12,8 @@
 //   with everything anchored top-left, so enlarging it moves nothing;
 // - keeps its controls left to right whatever the application's default
 //   layout direction;
+// - gives the program's controls the accessible interfaces of
+//   shell/AccessibleControls.h;
 // - passes on Qt's report that the user's locale settings changed, for
 //   whatever in the form reads them.
 
