@@ -11,11 +11,13 @@
 
 namespace {
 
-// Qt 6.4's AT-SPI bridge reports each control's rectangle as Qt holds it, in
+// Qt's AT-SPI bridge reports each control's rectangle as Qt holds it, in
 // device-independent pixels: at a scale of 2 (QT_SCALE_FACTOR, or a screen
-// factor) a control at x 400 on the screen is reported at 200. The rectangle
-// is scaled here for the Qt releases whose bridge does not do it itself.
-constexpr bool kBridgeScalesItself = QT_VERSION >= QT_VERSION_CHECK(6, 5, 0);
+// factor) Qt 6.4 reports a window at x 434 on the screen at 217. The
+// rectangle is scaled here for the releases up to 6.8, taken to do the same;
+// a later one is taken to scale by itself. The test over the accessibility
+// bus checks the reported positions against the X server's on every build.
+constexpr bool kBridgeScalesItself = QT_VERSION >= QT_VERSION_CHECK(6, 9, 0);
 
 // On X11 Qt scales a window by its device pixel ratio alone (the platform
 // itself has none); elsewhere (Wayland) a window has no position on the
@@ -111,7 +113,7 @@ public:
 class PanelInterface : public ControlInterface {
 public:
     explicit PanelInterface(TPanel* panel)
-        : ControlInterface(panel, panel->AccessibleText() ? QAccessible::Clock : QAccessible::Border)
+        : ControlInterface(panel, panel->AccessibleText() ? QAccessible::StaticText : QAccessible::Border)
     {
     }
 

@@ -131,7 +131,7 @@ private slots:
         QAccessibleInterface* clock = QAccessible::queryAccessibleInterface(form.Panel2);
         QVERIFY(clock);
         QVERIFY(ReachableFrom(form, form.Panel2));
-        QCOMPARE(clock->role(), QAccessible::Clock);
+        QCOMPARE(clock->role(), QAccessible::StaticText);
         QCOMPARE(clock->text(QAccessible::Name), QStringLiteral("Current Time: 00:00:00 AM"));
         const struct {
             QTime time;
