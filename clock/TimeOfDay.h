@@ -3,6 +3,7 @@
 // and writing them to its four labels. Reads no clock itself; the window's
 // tick hands it the time.
 
+#include <QString>
 #include <QTime>
 
 #include <string>
@@ -26,5 +27,11 @@ struct ClockLabels {
 };
 
 // Writes the captions for `time`; a label whose text does not change is
-// neither rewritten nor repainted.
-void ShowTimeOfDay(const QTime& time, const ClockLabels& labels);
+// neither rewritten nor repainted. Tells whether any caption changed.
+bool ShowTimeOfDay(const QTime& time, const ClockLabels& labels);
+
+// The time the labels show, as one text to be read out: "Current Time:
+// 3:07:45 PM" for "PM", "3", "7", "45". Minutes and seconds are read with two
+// digits, as a time is written; the hour and the marker as shown (noon and
+// midnight show hour 0: "Current Time: 0:30:05 AM").
+QString ReadableTime(const ClockLabels& labels);

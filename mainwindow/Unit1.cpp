@@ -1,5 +1,6 @@
 #include "mainwindow/Unit1.h"
 
+#include "calculator/DecimalSeparator.h"
 #include "calculator/Exception.h"
 #include "clock/TimeOfDay.h"
 #include "media/OpenFile.h"
@@ -62,10 +63,10 @@ TForm1::TForm1(QWidget* parent)
 
     BindHandlers();
     Loaded();
+    Panel2->SetAccessibleText([this] { return ReadableTime({*Label2, *Label5, *Label6, *Label7}); });
 
-    calculator_.SetDecimalSeparator(LocaleDecimalSeparator());
-    connect(this, &TForm::DecimalSeparatorChanged, this,
-            [this](char separator) { calculator_.SetDecimalSeparator(separator); });
+    calculator_.SetDecimalSeparator(UserDecimalSeparator());
+    connect(this, &TForm::LocaleChanged, this, [this] { calculator_.SetDecimalSeparator(UserDecimalSeparator()); });
 }
 
 TForm1::~TForm1() = default;
@@ -99,7 +100,8 @@ void TForm1::btnStartClick(QObject*)
 
 void TForm1::Timer1Timer(QObject*)
 {
-    ShowTimeOfDay(timeSource_(), {*Label2, *Label5, *Label6, *Label7});
+    if (ShowTimeOfDay(timeSource_(), {*Label2, *Label5, *Label6, *Label7}))
+        Panel2->AccessibleTextChanged();
 }
 
 void TForm1::Button1Click(QObject*) { calculator_.Press(Key::Digit1); }

@@ -1,11 +1,11 @@
 #include "shell/TForm.h"
 
+#include "shell/AccessibleControls.h"
 #include "shell/TLabel.h"
 
 #include <QColor>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
@@ -38,6 +38,7 @@ TForm::TForm(QWidget* parent)
     // The layout is fixed left to right: a right-to-left default (Qt's
     // -reverse option, or the user's language) mirrors none of it.
     setLayoutDirection(Qt::LeftToRight);
+    InstallAccessibleControls();
     for (QScrollBar* bar : {horizontal_, vertical_}) {
         bar->setFocusPolicy(Qt::NoFocus);
         bar->hide();
@@ -46,14 +47,6 @@ TForm::TForm(QWidget* parent)
     }
     frameWatch_.setInterval(kFrameWatchMs);
     connect(&frameWatch_, &QTimer::timeout, this, &TForm::PlaceOnceFramed);
-}
-
-char TForm::LocaleDecimalSeparator()
-{
-    const QString symbol = QLocale().decimalPoint();
-    if (symbol.size() == 1 && symbol.at(0).unicode() > 0x20 && symbol.at(0).unicode() < 0x7f)
-        return static_cast<char>(symbol.at(0).unicode());
-    return '.';
 }
 
 void TForm::Loaded()
@@ -158,7 +151,7 @@ void TForm::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LocaleChange)
-        emit DecimalSeparatorChanged(LocaleDecimalSeparator());
+        emit LocaleChanged();
 }
 
 // A scroll bar is needed along an axis when the client area, less the other

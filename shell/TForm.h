@@ -12,8 +12,10 @@
 //   with everything anchored top-left, so enlarging it moves nothing;
 // - keeps its controls left to right whatever the application's default
 //   layout direction;
-// - announces the decimal separator of the user's locale at start and again
-//   whenever Qt reports a locale change.
+// - gives the program's controls the accessible interfaces of
+//   shell/AccessibleControls.h;
+// - passes on Qt's report that the user's locale settings changed, for
+//   whatever in the form reads them.
 
 #include <QPoint>
 #include <QRect>
@@ -35,12 +37,8 @@ public:
     // furthest visible controls.
     QSize ContentExtent() const { return contentExtent_; }
 
-    // The decimal separator of the current locale: its decimal symbol when that
-    // is a single ASCII character, otherwise ".".
-    static char LocaleDecimalSeparator();
-
 signals:
-    void DecimalSeparatorChanged(char separator);
+    void LocaleChanged();
 
 protected:
     // Called by the derived form once its widgets exist.

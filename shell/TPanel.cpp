@@ -1,8 +1,17 @@
 #include "shell/TPanel.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 TPanel::TPanel(QWidget* parent) : QFrame(parent) {}
+
+void TPanel::AccessibleTextChanged()
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
 
 void TPanel::paintEvent(QPaintEvent* event)
 {

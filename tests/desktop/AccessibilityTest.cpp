@@ -1,8 +1,8 @@
 // The main window as assistive technology meets it through QAccessible: the
-// keys are named by their captions and can be pressed, the display is named
-// and its text is readable, the labels that show information are named by
-// that information, the media player is part of the tree, and the error
-// box's message can be read.
+// keys are named by what they do and can be pressed, the clock reads as one
+// time, the display is named and its text is readable, the labels that show
+// information are named by that information, the media player is part of the
+// tree, and the error box's message can be read.
 
 #include "calculator/Exception.h"
 #include "mainwindow/Unit1.h"
@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
+#include <QTime>
 #include <QTimer>
 
 #include <functional>
@@ -48,43 +49,50 @@ class AccessibilityTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Each key is a push button named by its caption; pressing it through its
-    // accessible action is the same as a click.
-    void keysAreNamedByTheirCaptions_data()
+    // Each key is a push button that shows its caption and is named by what
+    // it does: a digit by its digit, a symbol by its word; pressing it through
+    // its accessible action is the same as a click.
+    void keysAreNamedByWhatTheyDo_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("displayAfterPress");  // empty: not pressed here
         const struct {
             const char* key;
             const char* caption;
+            const char* name;
             const char* display;
         } keys[] = {
-            {"Button1", "1", "1"},  {"Button2", "2", "2"},  {"Button3", "3", "3"},   {"Button4", "4", "4"},
-            {"Button5", "5", "5"},  {"Button6", "6", "6"},  {"Button7", "7", "7"},   {"Button8", "8", "8"},
-            {"Button9", "9", "9"},  {"Button10", "0", "0"}, {"Button11", ".", "0."}, {"Button12", "+", ""},
-            {"Button13", "-", ""},  {"Button14", "*", ""},  {"Button15", "/", ""},   {"Button16", "C", "0"},
-            {"Button17", "=", ""},  {"btnStart", "Open File", ""},
+            {"Button1", "1", "1", "1"},          {"Button2", "2", "2", "2"},         {"Button3", "3", "3", "3"},
+            {"Button4", "4", "4", "4"},          {"Button5", "5", "5", "5"},         {"Button6", "6", "6", "6"},
+            {"Button7", "7", "7", "7"},          {"Button8", "8", "8", "8"},         {"Button9", "9", "9", "9"},
+            {"Button10", "0", "0", "0"},         {"Button11", ".", "Point", "0."},   {"Button12", "+", "Plus", ""},
+            {"Button13", "-", "Minus", ""},      {"Button14", "*", "Times", ""},     {"Button15", "/", "Divide", ""},
+            {"Button16", "C", "Clear", "0"},     {"Button17", "=", "Equals", ""},
+            {"btnStart", "Open File", "Open File", ""},
         };
         for (const auto& k : keys)
             QTest::newRow(k.key) << QString::fromLatin1(k.key) << QString::fromLatin1(k.caption)
-                                 << QString::fromLatin1(k.display);
+                                 << QString::fromLatin1(k.name) << QString::fromLatin1(k.display);
     }
 
-    void keysAreNamedByTheirCaptions()
+    void keysAreNamedByWhatTheyDo()
     {
         QFETCH(QString, key);
         QFETCH(QString, caption);
+        QFETCH(QString, name);
         QFETCH(QString, displayAfterPress);
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto* button = form.findChild<QAbstractButton*>(key);
         QVERIFY(button);
+        QCOMPARE(button->text(), caption);
         QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(button);
         QVERIFY(iface);
         QCOMPARE(iface->role(), QAccessible::Button);
-        QCOMPARE(iface->text(QAccessible::Name), caption);
+        QCOMPARE(iface->text(QAccessible::Name), name);
         QVERIFY(!iface->state().disabled);
         QVERIFY(ReachableFrom(form, button));
 
@@ -96,6 +104,80 @@ private slots:
         // The press is animated: the click follows a moment later.
         actions->doAction(QAccessibleActionInterface::pressAction());
         QTRY_COMPARE(form.Edit1->text(), displayAfterPress);
+    }
+
+    // A disabled operator key says so and cannot be pressed.
+    void disabledKeyCannotBePressed()
+    {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::mouseClick(form.Button12, Qt::LeftButton);
+        QAccessibleInterface* minus = QAccessible::queryAccessibleInterface(form.Button13);
+        QVERIFY(minus->state().disabled);
+        minus->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTest::qWait(200);
+        QCOMPARE(form.Label3->text(), QStringLiteral("+"));
+    }
+
+    // The clock panel is one readout, named by the time it shows; a changed
+    // caption changes the name at once.
+    void clockReadsAsOneTime()
+    {
+        TForm1 form;
+        form.Timer1->stop();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QAccessibleInterface* clock = QAccessible::queryAccessibleInterface(form.Panel2);
+        QVERIFY(clock);
+        QVERIFY(ReachableFrom(form, form.Panel2));
+        QCOMPARE(clock->role(), QAccessible::StaticText);
+        QCOMPARE(clock->text(QAccessible::Name), QStringLiteral("Current Time: 00:00:00 AM"));
+        const struct {
+            QTime time;
+            const char* name;
+        } times[] = {
+            {QTime(15, 7, 45), "Current Time: 3:07:45 PM"},
+            {QTime(12, 30, 5), "Current Time: 0:30:05 AM"},
+            {QTime(23, 59, 59), "Current Time: 11:59:59 PM"},
+            {QTime(0, 0, 0), "Current Time: 0:00:00 AM"},
+        };
+        for (const auto& t : times) {
+            form.SetTimeSource([&] { return t.time; });
+            form.Timer1Timer(form.Timer1);
+            QCOMPARE(clock->text(QAccessible::Name), QString::fromLatin1(t.name));
+        }
+    }
+
+    // With no screen reader listening, a new time costs nothing beyond the
+    // captions: no name is composed and no event sent for the clock. (That
+    // a listening one hears of each new time, and only then, is checked over
+    // the accessibility bus.)
+    void clockIsQuietWithoutAScreenReader()
+    {
+        TForm1 form;
+        form.Timer1->stop();
+        QTime now(9, 5, 3);
+        form.SetTimeSource([&] { return now; });
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(!QAccessible::isActive());
+
+        static int announced = 0;
+        static QObject* clock = nullptr;
+        announced = 0;
+        clock = form.Panel2;
+        const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            if (event->object() == clock)
+                ++announced;
+        });
+        for (int second = 0; second < 5; ++second) {
+            form.Timer1Timer(form.Timer1);
+            now = now.addSecs(1);
+        }
+        QAccessible::installUpdateHandler(previous);
+        QCOMPARE(form.Label7->text(), QStringLiteral("7"));
+        QCOMPARE(announced, 0);
     }
 
     // The display is named "Display"; its text, read-only, is its value and

@@ -53,20 +53,6 @@ private slots:
         if (!box.isEmpty())
             QCOMPARE(catcher.Boxes().front().text, box);
     }
-
-    // A separator that no locale of ours has still round-trips: the window
-    // hands the engine whatever the locale announces.
-    void unusualSeparatorAnnounced()
-    {
-        TForm1 form;
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        emit form.DecimalSeparatorChanged('\'');
-        ErrorBoxCatcher catcher;
-        ClickKeys(form, QStringLiteral("1.5+1="));
-        QCOMPARE(form.Edit1->text(), QStringLiteral("2'5"));
-        QVERIFY(catcher.Boxes().empty());
-    }
 };
 
 DESKTRIO_TEST_MAIN(LocaleTest)

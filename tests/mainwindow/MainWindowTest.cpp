@@ -297,13 +297,14 @@ private slots:
         QCOMPARE(catcher.Boxes().size(), size_t(1));
     }
 
-    // The decimal separator follows the locale when Qt announces a change,
-    // and the point key types it.
+    // The decimal separator follows the user's locale settings when Qt
+    // announces a change, and the point key types it. (de_DE.UTF-8 is compiled
+    // for the test by tests/support/with-locale.)
     void separatorFollowsTheLocale()
     {
         TForm1 form;
-        const QLocale saved;
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const QByteArray saved = qgetenv("LC_ALL");
+        qputenv("LC_ALL", "de_DE.UTF-8");
         QEvent change(QEvent::LocaleChange);
         QApplication::sendEvent(&form, &change);
         ClickKeys(form, QStringLiteral("5/2="));
@@ -311,7 +312,7 @@ private slots:
         ClickKeys(form, QStringLiteral("C.5"));
         QCOMPARE(form.Edit1->text(), QStringLiteral("0,5"));
 
-        QLocale::setDefault(saved);
+        qputenv("LC_ALL", saved);
         QApplication::sendEvent(&form, &change);
         ClickKeys(form, QStringLiteral("C5/2="));
         QCOMPARE(form.Edit1->text(), QStringLiteral("2.5"));

@@ -1,0 +1,26 @@
+#pragma once
+// What a screen reader meets of the program's own controls, through Qt's
+// accessibility interfaces and, on Linux, its AT-SPI bridge:
+// - a push button is named by its accessible name where it has one (a key
+//   whose caption is a bare symbol says what it does: "Plus") and otherwise by
+//   its caption, and can be pressed;
+// - a label is named by its text, so a new caption is a new name;
+// - a read-only edit offers its text as its value and through the text
+//   interface;
+// - a panel that gives itself a spoken text (TPanel::SetAccessibleText) is
+//   one named readout, such as the clock's time;
+// - every position is in the screen's own pixels, where Qt would otherwise
+//   report the device-independent pixels of a scaled window, so that a tool
+//   that clicks at a reported position hits the control.
+// Qt's own classes (message boxes, dialogs) keep Qt's interfaces.
+
+#include <QRect>
+
+class QWidget;
+
+// Installs the interfaces; once is enough, more calls do nothing.
+void InstallAccessibleControls();
+
+// Where `widget` lies on the screen, in the pixels that accessibility clients
+// are given (see above).
+QRect AccessibleScreenRect(const QWidget& widget);
