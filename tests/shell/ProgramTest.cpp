@@ -1,7 +1,7 @@
 // The program itself on an X server, with or without a window manager,
 // watched from outside as a desktop sees it: where its window's frame lies,
 // and how it ends when its window is destroyed by another client, when it is
-// sent SIGTERM or SIGINT, and when there is no display at all.
+// sent SIGTERM, SIGINT or SIGHUP, and when there is no display at all.
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -33,7 +33,9 @@ QString Run(const QString& tool, const QStringList& arguments, int timeoutMs = 1
 // busy machine starts it slowly).
 QString StartProgram(QProcess& program)
 {
-    program.start(kProgram, QStringList());
+    if (program.program().isEmpty())
+        program.setProgram(kProgram);
+    program.start();
     if (!program.waitForStarted())
         return QString();
     const QStringList search{"search", "--onlyvisible", "--pid", QString::number(program.processId()),
@@ -112,13 +114,15 @@ private slots:
         QVERIFY2(!errors.contains("BadWindow") && !errors.contains("XCB error"), errors.constData());
     }
 
-    // SIGTERM (a session ending) and SIGINT (Ctrl+C) close the window and end
-    // the program with 0, as its close box does.
+    // SIGTERM (a session ending), SIGINT (Ctrl+C) and SIGHUP (the terminal
+    // closing) close the window and end the program with 0, as its close box
+    // does.
     void terminationSignalsEndTheProgram_data()
     {
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGTERM") << SIGTERM;
         QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
     }
 
     void terminationSignalsEndTheProgram()
@@ -127,6 +131,26 @@ private slots:
         QProcess program;
         QVERIFY(!StartProgram(program).isEmpty());
         QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signal), 0);
+        QVERIFY(program.waitForFinished(5000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // Started with SIGHUP ignored (nohup), the program outlives its terminal:
+    // the hangup leaves the window open, and SIGTERM still ends it with 0.
+    void hangupIgnoredWhenStartedSo()
+    {
+        QProcess program;
+        program.setProgram(QStringLiteral("nohup"));
+        program.setArguments({kProgram});
+        const QString window = StartProgram(program);
+        QVERIFY(!window.isEmpty());
+        const pid_t pid = static_cast<pid_t>(program.processId());
+        QCOMPARE(::kill(pid, SIGHUP), 0);
+        // The window still answers after the program has had time to act on it.
+        QVERIFY(!program.waitForFinished(1000));
+        QVERIFY(!Run(QStringLiteral("xdotool"), {"getwindowname", window}).isEmpty());
+        QCOMPARE(::kill(pid, SIGTERM), 0);
         QVERIFY(program.waitForFinished(5000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
