@@ -1,15 +1,24 @@
 // The program itself on an X server, with or without a window manager,
-// watched from outside as a desktop sees it: where its window's frame lies,
+// watched from outside as a desktop sees it: where its window is mapped,
 // and how it ends when its window is destroyed by another client, when it is
 // sent SIGTERM, SIGINT or SIGHUP, and when there is no display at all.
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QMargins>
 #include <QProcess>
-#include <QRegularExpression>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <xcb/xcb.h>
+
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -50,27 +59,135 @@ QString StartProgram(QProcess& program)
     return QString();
 }
 
-int FieldOf(const QString& text, const QString& name)
+// One look at the program's window on the X server: its client area and
+// the frame's extents its window manager announces (none without one), in
+// device pixels.
+struct Sighting {
+    int atMs;  // since the window was first seen mapped
+    QRect client;
+    QMargins extents;
+
+    QRect Outer() const { return client.marginsAdded(extents); }
+    bool SamePlace(const Sighting& other) const { return client == other.client && extents == other.extents; }
+    QString Text() const
+    {
+        const QRect outer = Outer();
+        return QStringLiteral("%1 ms: outer %2,%3 %4x%5 (extents %6,%7,%8,%9)")
+            .arg(atMs)
+            .arg(outer.x())
+            .arg(outer.y())
+            .arg(outer.width())
+            .arg(outer.height())
+            .arg(extents.left())
+            .arg(extents.right())
+            .arg(extents.top())
+            .arg(extents.bottom());
+    }
+};
+
+template <class Reply>
+using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <class Reply>
+Owned<Reply> Own(Reply* reply)
 {
-    const QRegularExpression field(QRegularExpression::escape(name) + QStringLiteral(":\\s*(-?\\d+)"));
-    return field.match(text).captured(1).toInt();
+    return Owned<Reply>(reply, &std::free);
 }
 
-// The window's outer bounds as the X server has them: the client area, with
-// the frame the window manager announces in _NET_FRAME_EXTENTS (none without
-// a manager).
-QRect OuterBounds(const QString& window)
+// Starts the program and reads where its window lies every 5 ms from the
+// moment the X server first has it mapped, for `forMs`; each place it is
+// seen at is listed once, in order. The window is found as a new child of
+// the root (every top-level window is created there, before any manager
+// takes it into a frame) whose _NET_WM_PID is the program's.
+QList<Sighting> WatchFirstShow(QProcess& program, int forMs)
 {
-    const QString info = Run(QStringLiteral("xwininfo"), {"-id", window});
-    const QRect client(FieldOf(info, "Absolute upper-left X"), FieldOf(info, "Absolute upper-left Y"),
-                       FieldOf(info, "Width"), FieldOf(info, "Height"));
-    const QString extents = Run(QStringLiteral("xprop"), {"-id", window, "_NET_FRAME_EXTENTS"});
-    const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)")).match(extents);
-    if (!m.hasMatch())
-        return client;
-    return client.adjusted(-m.captured(1).toInt(), -m.captured(3).toInt(), m.captured(2).toInt(),
-                           m.captured(4).toInt());
+    QList<Sighting> seen;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const auto disconnect = qScopeGuard([connection] { xcb_disconnect(connection); });
+    if (xcb_connection_has_error(connection))
+        return seen;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const quint32 mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
+    const auto atom = [connection](const char* name) {
+        const auto reply = Own(xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, false, static_cast<quint16>(std::strlen(name)), name), nullptr));
+        return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    };
+    const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+    const xcb_atom_t extentsAtom = atom("_NET_FRAME_EXTENTS");
+    const auto cardinals = [connection](xcb_window_t window, xcb_atom_t property, int count) {
+        QList<quint32> values;
+        const auto reply = Own(xcb_get_property_reply(
+            connection, xcb_get_property(connection, false, window, property, XCB_ATOM_CARDINAL, 0, count), nullptr));
+        if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 4 * count) {
+            const auto* value = static_cast<const quint32*>(xcb_get_property_value(reply.get()));
+            values = QList<quint32>(value, value + count);
+        }
+        return values;
+    };
+    xcb_flush(connection);
+
+    program.start();
+    if (!program.waitForStarted())
+        return seen;
+    const quint32 pid = static_cast<quint32>(program.processId());
+    QList<xcb_window_t> created;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    QElapsedTimer sinceMapped;
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired() && (!sinceMapped.isValid() || sinceMapped.elapsed() < forMs)) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            if ((event->response_type & 0x7f) == XCB_CREATE_NOTIFY) {
+                const auto* create = reinterpret_cast<const xcb_create_notify_event_t*>(event);
+                if (create->parent == root)
+                    created << create->window;
+            }
+            std::free(event);
+        }
+        if (window == XCB_WINDOW_NONE) {
+            for (xcb_window_t candidate : created) {
+                const auto attributes = Own(xcb_get_window_attributes_reply(
+                    connection, xcb_get_window_attributes(connection, candidate), nullptr));
+                if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                    cardinals(candidate, pidAtom, 1) == QList<quint32>{pid}) {
+                    window = candidate;
+                    sinceMapped.start();
+                    break;
+                }
+            }
+        }
+        if (window != XCB_WINDOW_NONE) {
+            const auto geometry =
+                Own(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr));
+            const auto position = Own(xcb_translate_coordinates_reply(
+                connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr));
+            if (!geometry || !position)
+                break;
+            const QList<quint32> extents = cardinals(window, extentsAtom, 4);
+            Sighting now{static_cast<int>(sinceMapped.elapsed()),
+                         QRect(position->dst_x, position->dst_y, geometry->width, geometry->height),
+                         extents.size() == 4 ? QMargins(extents[0], extents[2], extents[1], extents[3]) : QMargins()};
+            if (seen.isEmpty() || !seen.back().SamePlace(now))
+                seen << now;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return seen;
+}
+
+// How near to `wanted` device pixels a frame of `frame` device pixels can
+// come at `scale` around a client area of whole device-independent pixels:
+// Qt makes n of them round(n * scale) device pixels and, above scale 1, has
+// a window manager (one that frames the window) keep the size to steps of
+// round(scale) device pixels, which it does by rounding down.
+int NearestReachable(int wanted, int frame, qreal scale)
+{
+    const int step = frame > 0 ? qMax(1, qRound(scale)) : 1;
+    int best = wanted;
+    for (int n = 1; n <= 2 * wanted; ++n)
+        best = qMin(best, std::abs(qRound(n * scale) / step * step + frame - wanted));
+    return best;
 }
 
 }  // namespace
@@ -79,23 +196,38 @@ class ProgramTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Left, Top, Width and Height are the frame's: once a window manager has
-    // framed the window, the frame lies at the stored bounds, and stays.
-    void frameLiesAtTheStoredBounds()
+    // Left, Top, Width and Height are the frame's. The window is mapped once,
+    // at its place: from the moment the X server first has it mapped, with or
+    // without a window manager, it is never seen anywhere else, and its frame
+    // lies at the stored bounds at the scale the program runs at
+    // (QT_SCALE_FACTOR), to the device pixel where the scale and the frame
+    // allow it (a client area is whole device-independent pixels).
+    void windowIsMappedOnceAtTheStoredBounds()
     {
         QProcess program;
-        const QString window = StartProgram(program);
-        QVERIFY(!window.isEmpty());
+        program.setProgram(kProgram);
+        const QList<Sighting> seen = WatchFirstShow(program, 1500);
+        QStringList places;
+        for (const Sighting& sighting : seen)
+            places << sighting.Text();
+        const QString report = places.join(QStringLiteral("; "));
+        QVERIFY2(!seen.isEmpty(), "the window was never mapped");
+        QVERIFY2(seen.size() == 1, qPrintable(QStringLiteral("seen at more than one place: ") + report));
+
+        const qreal scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                                ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                                : 1.0;
         const QRect stored(217, 230, 673, 203);
-        // On failure, what the X server and the window manager say of it.
-        const auto seen = [&window] {
-            return Run(QStringLiteral("xwininfo"), {"-id", window}) +
-                   Run(QStringLiteral("xprop"), {"-id", window, "_NET_FRAME_EXTENTS", "_NET_WM_STATE",
-                                                 "WM_NORMAL_HINTS"});
-        };
-        QTRY_VERIFY2_WITH_TIMEOUT(OuterBounds(window) == stored, qPrintable(seen()), 5000);
-        QTest::qWait(500);
-        QVERIFY2(OuterBounds(window) == stored, qPrintable(seen()));
+        const QRect outer = seen.front().Outer();
+        const QMargins frame = seen.front().extents;
+        qInfo("scale %g: %s", scale, qPrintable(report));
+        QCOMPARE(outer.topLeft(), QPoint(qRound(stored.x() * scale), qRound(stored.y() * scale)));
+        const int width = qRound(stored.width() * scale);
+        const int height = qRound(stored.height() * scale);
+        QCOMPARE(std::abs(outer.width() - width), NearestReachable(width, frame.left() + frame.right(), scale));
+        QCOMPARE(std::abs(outer.height() - height), NearestReachable(height, frame.top() + frame.bottom(), scale));
+        program.terminate();
+        QVERIFY(program.waitForFinished(5000));
     }
 
     // Another client destroying the window ends the program as a close of
