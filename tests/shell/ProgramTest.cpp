@@ -99,7 +99,7 @@ Owned<Reply> Own(Reply* reply)
 // seen at is listed once, in order. The window is found as a new child of
 // the root (every top-level window is created there, before any manager
 // takes it into a frame) whose _NET_WM_PID is the program's.
-QList<Sighting> WatchFirstShow(QProcess& program, int forMs)
+QList<Sighting> WatchFirstShow(QProcess& program, int forMs, quint32* mapped = nullptr)
 {
     QList<Sighting> seen;
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -173,6 +173,8 @@ QList<Sighting> WatchFirstShow(QProcess& program, int forMs)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    if (mapped)
+        *mapped = window;
     return seen;
 }
 
@@ -188,6 +190,46 @@ int NearestReachable(int wanted, int frame, qreal scale)
     for (int n = 1; n <= 2 * wanted; ++n)
         best = qMin(best, std::abs(qRound(n * scale) / step * step + frame - wanted));
     return best;
+}
+
+// What the layout stores, as the X server shows the program's window: its
+// caption, its icon, where it lies and its picture (less the clock panel,
+// whose readout moves on).
+struct Look {
+    QString caption;
+    QString icon;
+    QRect outer;
+    QByteArray picture;
+};
+
+Look LookOf(const QStringList& arguments)
+{
+    Look look;
+    QProcess program;
+    program.setProgram(kProgram);
+    program.setArguments(arguments);
+    quint32 window = 0;
+    const QList<Sighting> seen = WatchFirstShow(program, 800, &window);
+    if (seen.isEmpty())
+        return look;
+    const QString id = QString::number(window);
+    look.outer = seen.back().Outer();
+    look.caption = Run(QStringLiteral("xprop"), {"-id", id, "WM_NAME", "_NET_WM_NAME"});
+    look.icon = Run(QStringLiteral("xprop"), {"-id", id, "_NET_WM_ICON"});
+    QProcess grab;
+    grab.start(QStringLiteral("import"), {"-window", id, "-depth", "8", "rgb:-"});
+    if (grab.waitForFinished(10000)) {
+        look.picture = grab.readAllStandardOutput();
+        const QRect client = seen.back().client;
+        const QRect panel(7, 7, 254, 78);  // Panel2, at scale 1
+        if (look.picture.size() == client.width() * client.height() * 3) {
+            for (int y = panel.top(); y <= panel.bottom(); ++y)
+                std::memset(look.picture.data() + (y * client.width() + panel.left()) * 3, 0, panel.width() * 3);
+        }
+    }
+    program.terminate();
+    program.waitForFinished(5000);
+    return look;
 }
 
 }  // namespace
@@ -228,6 +270,43 @@ private slots:
         QCOMPARE(std::abs(outer.height() - height), NearestReachable(height, frame.top() + frame.bottom(), scale));
         program.terminate();
         QVERIFY(program.waitForFinished(5000));
+    }
+
+    // The program takes no arguments, and none of Qt's own options changes
+    // what the layout stores: the caption, the icon, the bounds, the
+    // direction, the style and the fonts (the picture) stay those of a start
+    // without arguments. -display, which only says where to run, is kept.
+    void qtOptionsChangeNothingOfTheLayout_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("-qwindowtitle") << QStringList{"-qwindowtitle", "Hello"};
+        QTest::newRow("--qwindowtitle") << QStringList{"--qwindowtitle", "Hello"};
+        QTest::newRow("-title") << QStringList{"-title", "Hello"};
+        QTest::newRow("-qwindowgeometry") << QStringList{"-qwindowgeometry", "300x100+10+20"};
+        QTest::newRow("-geometry") << QStringList{"-geometry", "300x100+10+20"};
+        QTest::newRow("-qwindowicon") << QStringList{"-qwindowicon", QStringLiteral(DESKTRIO_OTHER_ICON)};
+        QTest::newRow("-icon") << QStringList{"-icon", QStringLiteral(DESKTRIO_OTHER_ICON)};
+        QTest::newRow("-style") << QStringList{"-style", "windows"};
+        QTest::newRow("-style=") << QStringList{"-style=windows"};
+        QTest::newRow("-stylesheet") << QStringList{"-stylesheet", QStringLiteral(DESKTRIO_OTHER_STYLESHEET)};
+        QTest::newRow("-reverse") << QStringList{"-reverse"};
+        QTest::newRow("-font") << QStringList{"-font", "Courier"};
+        QTest::newRow("all at once") << QStringList{"-reverse", "-style", "windows", "-qwindowtitle", "Hello",
+                                                    "-qwindowgeometry", "300x100+10+20"};
+        QTest::newRow("-display kept") << QStringList{"-display", qEnvironmentVariable("DISPLAY")};
+    }
+
+    void qtOptionsChangeNothingOfTheLayout()
+    {
+        QFETCH(QStringList, arguments);
+        static const Look plain = LookOf({});
+        QVERIFY(!plain.picture.isEmpty());
+        QVERIFY(plain.caption.contains(QLatin1String("\"Form1\"")));
+        const Look look = LookOf(arguments);
+        QCOMPARE(look.caption, plain.caption);
+        QCOMPARE(look.icon, plain.icon);
+        QCOMPARE(look.outer, plain.outer);
+        QVERIFY2(look.picture == plain.picture, "the window looks otherwise");
     }
 
     // Another client destroying the window ends the program as a close of
