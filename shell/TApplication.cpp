@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <thread>
 
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 namespace {
@@ -119,10 +121,29 @@ void HoldWhileConnecting(QtMsgType type, const QMessageLogContext& context, cons
         ReleaseHeldMessages();
 }
 
+// The font configuration, read on a thread of its own while Qt loads its
+// platform plugin and connects to the display: the window's text needs it
+// before the window can be shown, and reading it takes about as long as the
+// connecting does. Fontconfig's initialisation is thread-safe.
+std::thread fontConfiguration;
+
+void StartReadingFontConfiguration()
+{
+    if (!fontConfiguration.joinable())
+        fontConfiguration = std::thread([] { FcInit(); });
+}
+
+void FinishReadingFontConfiguration()
+{
+    if (fontConfiguration.joinable())
+        fontConfiguration.join();
+}
+
 // Installs the holding handler before QApplication connects; returns its
 // argument for the constructor's initialiser list.
 int& HoldMessagesWhileConnecting(int& argc, char** argv)
 {
+    StartReadingFontConfiguration();
     if (argc > 0 && argv[0])
         programPath = argv[0];
     formerHandler = qInstallMessageHandler(HoldWhileConnecting);
@@ -153,6 +174,7 @@ void ReleaseHeldMessages()
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(HoldMessagesWhileConnecting(argc, argv), argv), title_(TitleFromProgramFile(applicationFilePath()))
 {
+    FinishReadingFontConfiguration();
     ReleaseHeldMessages();
     SubstituteMissingFaces();
     PresentAsDesktopProgram();
