@@ -9,9 +9,12 @@
 //
 //   idle_cost DESKTRIO BARE_WINDOW [SECONDS] [ROUNDS]
 //
-// Each round starts both programs afresh (which of them is started first
-// alternates); the medians over the rounds (default 5) of the ratios are
-// printed last, since a busy machine disturbs single rounds. On a display of
+// Each round starts both programs afresh, one after the other (the second
+// once the first has its window mapped, so that they do not compete while
+// starting; which of them goes first alternates), and measures each over
+// intervals counted from its own start while both run; the medians over the
+// rounds (default 5) of the ratios are printed last, since a busy machine
+// disturbs single rounds. On a display of
 // its own: tests/support/run-on-display x11 (or x11-wm) idle_cost ...
 // Without a display it runs them offscreen, where start-up is not measured.
 //
@@ -205,28 +208,45 @@ int main(int argc, char** argv)
         if (onX11)
             watch.emplace();
         const bool desktrioFirst = round % 2 == 1;
-        const Clock::time_point start = Clock::now();
-        pid_t pids[2];  // desktrio, bare
-        pids[desktrioFirst ? 0 : 1] = Launch(desktrioFirst ? argv[1] : argv[2]);
-        pids[desktrioFirst ? 1 : 0] = Launch(desktrioFirst ? argv[2] : argv[1]);
-
-        if (watch && watch->Ok()) {
-            const auto mapped = watch->WaitForMaps({pids[0], pids[1]}, std::chrono::seconds(seconds));
-            double ms[2] = {0, 0};
-            for (int i = 0; i < 2; ++i) {
-                if (mapped[i])
-                    ms[i] = std::chrono::duration<double, std::milli>(*mapped[i] - start).count();
-                startMs[i].push_back(ms[i]);
+        const char* paths[2] = {argv[1], argv[2]};  // desktrio, bare
+        pid_t pids[2] = {0, 0};
+        Clock::time_point started[2];
+        double ms[2] = {0, 0};
+        for (int i : {desktrioFirst ? 0 : 1, desktrioFirst ? 1 : 0}) {
+            started[i] = Clock::now();
+            pids[i] = Launch(paths[i]);
+            if (watch && watch->Ok()) {
+                const auto mapped = watch->WaitForMaps({pids[i]}, std::chrono::seconds(seconds));
+                if (mapped[0])
+                    ms[i] = std::chrono::duration<double, std::milli>(*mapped[0] - started[i]).count();
             }
+        }
+        if (watch && watch->Ok()) {
+            for (int i = 0; i < 2; ++i)
+                startMs[i].push_back(ms[i]);
             startRatios.push_back(Ratio(ms[0], ms[1]));
             std::printf("%-6d %-26s %12.1f %12.1f %8.3f\n", round, "start-up to mapped (ms)", ms[0], ms[1],
                         startRatios.back());
         }
 
-        std::this_thread::sleep_until(start + std::chrono::seconds(seconds));
-        const Usage first[2] = {Measure(pids[0]), Measure(pids[1])};
-        std::this_thread::sleep_until(start + std::chrono::seconds(2 * seconds));
-        const Usage second[2] = {Measure(pids[0]), Measure(pids[1])};
+        // Each measured at its own start + SECONDS and + 2 SECONDS, in the
+        // order those moments come.
+        Usage first[2], second[2];
+        struct Reading {
+            Clock::time_point at;
+            Usage* into;
+            pid_t pid;
+        };
+        std::vector<Reading> readings;
+        for (int i = 0; i < 2; ++i) {
+            readings.push_back({started[i] + std::chrono::seconds(seconds), &first[i], pids[i]});
+            readings.push_back({started[i] + std::chrono::seconds(2 * seconds), &second[i], pids[i]});
+        }
+        std::sort(readings.begin(), readings.end(), [](const Reading& a, const Reading& b) { return a.at < b.at; });
+        for (const Reading& reading : readings) {
+            std::this_thread::sleep_until(reading.at);
+            *reading.into = Measure(reading.pid);
+        }
         for (pid_t pid : pids)
             kill(pid, SIGTERM);
         for (pid_t pid : pids)
