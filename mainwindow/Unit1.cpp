@@ -2,6 +2,7 @@
 
 #include "calculator/DecimalSeparator.h"
 #include "calculator/Exception.h"
+#include "calculator/FloatEnvironment.h"
 #include "clock/TimeOfDay.h"
 #include "media/OpenFile.h"
 #include "media/TMediaPlayer.h"
@@ -55,6 +56,9 @@ TForm1::TForm1(QWidget* parent)
       calculator_(calculatorPanel_),
       timeSource_([this] { return localTime_.Now(); })
 {
+    // The calculator computes in this state from the window's creation on; a
+    // processor that does not take it fails the creation.
+    InitFloatEnvironment();
     OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     Timer1 = new QTimer(this);

@@ -43,6 +43,9 @@ SessionEnd::SessionEnd(QWidget& mainWindow) : mainWindow_(mainWindow)
         action.sa_flags = SA_RESTART;
         sigaction(SIGTERM, &action, &formerTerm_);
         sigaction(SIGINT, &action, &formerInt_);
+        sigaction(SIGHUP, nullptr, &formerHup_);
+        if (formerHup_.sa_handler != SIG_IGN)
+            sigaction(SIGHUP, &action, nullptr);
     }
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -53,6 +56,7 @@ SessionEnd::~SessionEnd()
     if (notifier_) {
         sigaction(SIGTERM, &formerTerm_, nullptr);
         sigaction(SIGINT, &formerInt_, nullptr);
+        sigaction(SIGHUP, &formerHup_, nullptr);
         delete notifier_;
         for (int& end : signalPipe) {
             close(end);

@@ -3,8 +3,9 @@
 // the main window: the window closes, the event loop ends (a modal box or
 // dialog that is open ends with it), and the program shuts down as after its
 // close box, with exit code 0:
-// - SIGTERM (what a session manager sends at logout) and SIGINT (Ctrl+C in a
-//   terminal);
+// - SIGTERM (what a session manager sends at logout), SIGINT (Ctrl+C in a
+//   terminal) and SIGHUP (the terminal it was started from closed); a program
+//   started with SIGHUP ignored (nohup) keeps ignoring it;
 // - the main window destroyed by another X client (XDestroyWindow, as
 //   `xdotool windowclose` does), which leaves nothing to close by hand.
 // Active while the object lives; the signals' former handling comes back
@@ -35,4 +36,5 @@ private:
     quintptr destroyedWindow_ = 0;  // the main window's X window, once another client destroyed it
     struct sigaction formerTerm_ {};
     struct sigaction formerInt_ {};
+    struct sigaction formerHup_ {};
 };

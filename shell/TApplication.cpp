@@ -1,7 +1,6 @@
 #include "shell/TApplication.h"
 
 #include "calculator/Exception.h"
-#include "calculator/FloatEnvironment.h"
 #include "shell/ErrorBox.h"
 #include "shell/SessionEnd.h"
 
@@ -18,7 +17,9 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <thread>
 
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 namespace {
@@ -119,10 +120,29 @@ void HoldWhileConnecting(QtMsgType type, const QMessageLogContext& context, cons
         ReleaseHeldMessages();
 }
 
+// The font configuration, read on a thread of its own while Qt loads its
+// platform plugin and connects to the display: the window's text needs it
+// before the window can be shown, and reading it takes about as long as the
+// connecting does. Fontconfig's initialisation is thread-safe.
+std::thread fontConfiguration;
+
+void StartReadingFontConfiguration()
+{
+    if (!fontConfiguration.joinable())
+        fontConfiguration = std::thread([] { FcInit(); });
+}
+
+void FinishReadingFontConfiguration()
+{
+    if (fontConfiguration.joinable())
+        fontConfiguration.join();
+}
+
 // Installs the holding handler before QApplication connects; returns its
 // argument for the constructor's initialiser list.
 int& HoldMessagesWhileConnecting(int& argc, char** argv)
 {
+    StartReadingFontConfiguration();
     if (argc > 0 && argv[0])
         programPath = argv[0];
     formerHandler = qInstallMessageHandler(HoldWhileConnecting);
@@ -153,6 +173,7 @@ void ReleaseHeldMessages()
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(HoldMessagesWhileConnecting(argc, argv), argv), title_(TitleFromProgramFile(applicationFilePath()))
 {
+    FinishReadingFontConfiguration();
     ReleaseHeldMessages();
     SubstituteMissingFaces();
     PresentAsDesktopProgram();
@@ -160,7 +181,8 @@ TApplication::TApplication(int& argc, char** argv)
 
 void TApplication::Initialize()
 {
-    InitFloatEnvironment();
+    // The program registers no deferred initialisation of its own; the
+    // calculator sets up its floating-point state with the window.
 }
 
 TApplication::~TApplication() = default;

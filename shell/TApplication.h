@@ -24,8 +24,8 @@ public:
     // plain QApplication.
     static TApplication* Instance();
 
-    // Puts the floating-point unit into the state the calculator computes in,
-    // before any window exists. Throws Exception if it cannot.
+    // Carries out the deferred initialisation registered with the application
+    // object; the program registers none, so it does nothing.
     void Initialize();
 
     // Creates the main window into `reference`. On failure `reference` is

@@ -1,36 +1,13 @@
 #include "shell/TForm.h"
 
 #include "shell/AccessibleControls.h"
+#include "shell/OuterBounds.h"
 #include "shell/TLabel.h"
 
 #include <QColor>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTimer>
-#include <QWindow>
-
-namespace {
-
-// How often and for how long after the first show the window looks for the
-// frame the window system puts around it. A manager frames a new window
-// within milliseconds, but on a busy machine or in a slow (sanitizer) build it
-// may take seconds; without one the frame never comes, and the looking stops.
-// Once the frame's extents have held for a moment the window is in place.
-constexpr int kFrameWatchMs = 20;
-constexpr int kFrameWatchForMs = 10000;
-constexpr int kFrameSettledMs = 500;
-
-// Whether `frame` can be the extents of a real frame. While a manager is
-// still building its frame, Qt may work the extents out from a frame window
-// that has not got its size yet, and get negative ones.
-bool Plausible(const QMargins& frame)
-{
-    return frame.left() >= 0 && frame.top() >= 0 && frame.right() >= 0 && frame.bottom() >= 0;
-}
-
-}  // namespace
 
 TForm::TForm(QWidget* parent)
     : QWidget(parent), horizontal_(new QScrollBar(Qt::Horizontal, this)), vertical_(new QScrollBar(Qt::Vertical, this))
@@ -45,9 +22,9 @@ TForm::TForm(QWidget* parent)
         connect(bar, &QScrollBar::valueChanged, this,
                 [this] { ScrollControlsTo(QPoint(horizontal_->value(), vertical_->value())); });
     }
-    frameWatch_.setInterval(kFrameWatchMs);
-    connect(&frameWatch_, &QTimer::timeout, this, &TForm::PlaceOnceFramed);
 }
+
+TForm::~TForm() = default;
 
 void TForm::Loaded()
 {
@@ -93,52 +70,19 @@ void TForm::ApplyStoredLook()
     }
 }
 
-void TForm::showEvent(QShowEvent* event)
+void TForm::setVisible(bool visible)
 {
-    QWidget::showEvent(event);
-    if (!placed_ && isWindow() && property("outerBounds").toRect().isValid()) {
-        placed_ = true;
-        PlaceAtStoredBounds();
-        // An X11 window manager frames the window only once it is mapped,
-        // and Qt's own decorations on Wayland come once the surface is
-        // configured: only then are the frame's extents known. Place it again
-        // as soon as they are, so that the frame, not the client area, has
-        // the bounds. Offscreen there is no frame to wait for.
-        if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-            shownFor_.start();
-            frameSettled_.start();
-            frameWatch_.start();
-        }
+    if (visible && !placement_ && isWindow() && property("outerBounds").toRect().isValid()) {
+        placement_ = std::make_unique<OuterBounds>(*this, property("outerBounds").toRect());
+        placement_->Show([this] { QWidget::setVisible(true); });
+        return;
     }
-}
-
-// The client area inside the stored outer bounds, given the frame's extents.
-// Placed by its own geometry, not by the frame's position: Qt may not yet
-// know where the frame now lies, and would take a move to where it believes
-// the frame already is for no move at all.
-QRect TForm::StoredClientArea() const
-{
-    const QRect outer = property("outerBounds").toRect();
-    return outer.marginsRemoved(placedFrame_);
-}
-
-void TForm::PlaceAtStoredBounds()
-{
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    placedFrame_ = Plausible(frame) ? frame : QMargins();
-    setGeometry(StoredClientArea());
-}
-
-void TForm::PlaceOnceFramed()
-{
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    if (Plausible(frame) && (frame != placedFrame_ || geometry() != StoredClientArea())) {
-        PlaceAtStoredBounds();
-        frameSettled_.start();
+    if (placement_ && placement_->Pending()) {
+        if (visible)
+            return;  // on its way
+        placement_->Cancel();
     }
-    const bool framed = !placedFrame_.isNull() && frameSettled_.elapsed() > kFrameSettledMs;
-    if (framed || shownFor_.elapsed() > kFrameWatchForMs)
-        frameWatch_.stop();
+    QWidget::setVisible(visible);
 }
 
 void TForm::resizeEvent(QResizeEvent* event)

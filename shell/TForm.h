@@ -4,10 +4,9 @@
 // Qt Designer form cannot hold by itself (font heights in pixels, font and
 // background colours, stored as dynamic properties "fontHeight", "fontColor"
 // and "color") and measures the extent of the controls. The window then:
-// - takes its stored outer bounds (dynamic property "outerBounds", frame
-//   included) when first shown, as far as the window system allows, and
-//   again once a window manager has framed it and the frame's extents are
-//   known (on Wayland a client cannot place itself: there it keeps the size);
+// - is first shown at its stored outer bounds (dynamic property
+//   "outerBounds", frame included), as far as the window system allows
+//   (shell/OuterBounds.h);
 // - scrolls its controls when the client area is smaller than their extent,
 //   with everything anchored top-left, so enlarging it moves nothing;
 // - keeps its controls left to right whatever the application's default
@@ -19,12 +18,12 @@
 
 #include <QPoint>
 #include <QRect>
-#include <QElapsedTimer>
-#include <QMargins>
 #include <QSize>
-#include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
+class OuterBounds;
 class QScrollBar;
 
 class TForm : public QWidget {
@@ -32,6 +31,11 @@ class TForm : public QWidget {
 
 public:
     explicit TForm(QWidget* parent = nullptr);
+    ~TForm() override;
+
+    // The first show waits, where it must, until the window can be mapped at
+    // its stored outer bounds.
+    void setVisible(bool visible) override;
 
     // The extent the controls need: the right and bottom edges of the
     // furthest visible controls.
@@ -44,15 +48,11 @@ protected:
     // Called by the derived form once its widgets exist.
     void Loaded();
 
-    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void ApplyStoredLook();
-    void PlaceAtStoredBounds();
-    void PlaceOnceFramed();
-    QRect StoredClientArea() const;
     void UpdateScrollBars();
     void ScrollControlsTo(QPoint offset);
 
@@ -60,9 +60,5 @@ private:
     QScrollBar* vertical_;
     QSize contentExtent_;
     QPoint scrollOffset_;
-    bool placed_ = false;
-    QMargins placedFrame_;     // the frame's extents the window was last placed with
-    QTimer frameWatch_;        // polls for the frame's extents while they may still come
-    QElapsedTimer shownFor_;
-    QElapsedTimer frameSettled_;  // since the window was last placed for a new frame
+    std::unique_ptr<OuterBounds> placement_;  // from the first show on
 };

@@ -1,12 +1,14 @@
 // The program entry: build the window, run until it is closed, exit with 0.
 // A failure while the window is built is shown in the error box and ends the
-// program, still with 0.
+// program, still with 0. It takes no arguments: of Qt's options only those
+// that say where it runs reach Qt.
 
 #include "mainwindow/Unit1.h"
+#include "shell/CommandLine.h"
 #include "shell/TApplication.h"
 
 int main(int argc, char** argv)
 {
-    TApplication Application(argc, argv);
+    TApplication Application(KeepWhereToRun(argc, argv), argv);
     return Application.RunProgram(Form1);
 }
