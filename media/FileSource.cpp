@@ -35,6 +35,25 @@ QString RefusalOf(const char* name)
     return {};
 }
 
+// A demuxer that reads a playlist or manifest takes its sources' errors for
+// itself and tries again and again; the pipeline that holds it learns of the
+// refusal all the same, on its own bus.
+void TellPipeline(GstBaseSrc* source, const GError* refusal)
+{
+    auto* top = static_cast<GstObject*>(gst_object_ref(source));
+    while (GstObject* parent = gst_object_get_parent(top)) {
+        gst_object_unref(top);
+        top = parent;
+    }
+    if (top != GST_OBJECT(source) && GST_IS_ELEMENT(top)) {
+        if (GstBus* bus = gst_element_get_bus(GST_ELEMENT(top))) {
+            gst_bus_post(bus, gst_message_new_error(GST_OBJECT(source), const_cast<GError*>(refusal), nullptr));
+            gst_object_unref(bus);
+        }
+    }
+    gst_object_unref(top);
+}
+
 gboolean Start(GstBaseSrc* source)
 {
     gchar* location = nullptr;
@@ -42,8 +61,11 @@ gboolean Start(GstBaseSrc* source)
     const QString refusal = location ? RefusalOf(location) : QStringLiteral("No file name given");
     g_free(location);
     if (!refusal.isEmpty()) {
+        GError* error = g_error_new_literal(FileRefusalDomain(), 0, refusal.toUtf8().constData());
+        TellPipeline(source, error);
         gst_element_message_full(GST_ELEMENT(source), GST_MESSAGE_ERROR, FileRefusalDomain(), 0,
-                                 g_strdup(refusal.toUtf8().constData()), nullptr, "", "", 0);
+                                 g_strdup(error->message), nullptr, "", "", 0);
+        g_error_free(error);
         return FALSE;
     }
     auto* fileSource = static_cast<GstBaseSrcClass*>(g_type_class_peek_parent(G_OBJECT_GET_CLASS(source)));

@@ -139,29 +139,32 @@ std::shared_ptr<EngineReports>& ReportsOf(gpointer data)
 }
 
 // On a streaming thread: the message, if it is one the device follows, goes
-// to the GUI thread; the bus keeps none.
+// to the GUI thread; the bus keeps none. A message dropped here is the
+// handler's to unref.
 GstBusSyncReply HandOver(GstBus*, GstMessage* message, gpointer data)
 {
+    bool followed = false;
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ERROR:
     case GST_MESSAGE_EOS:
     case GST_MESSAGE_ASYNC_DONE:
     case GST_MESSAGE_DURATION_CHANGED:
+        followed = true;
         break;
     case GST_MESSAGE_ELEMENT:
-        if (gst_is_missing_plugin_message(message))
-            break;
-        return GST_BUS_DROP;
+        followed = gst_is_missing_plugin_message(message);
+        break;
     default:
-        return GST_BUS_DROP;
+        break;
     }
+    std::shared_ptr<GstMessage> held(message, gst_message_unref);
+    if (!followed)
+        return GST_BUS_DROP;
     const std::shared_ptr<EngineReports>& reports = ReportsOf(data);
     std::lock_guard lock(reports->mutex);
-    if (MediaDevice* device = reports->device) {
-        std::shared_ptr<GstMessage> held(gst_message_ref(message), gst_message_unref);
+    if (MediaDevice* device = reports->device)
         QMetaObject::invokeMethod(
             device, [device, held] { device->Receive(held.get()); }, Qt::QueuedConnection);
-    }
     return GST_BUS_DROP;
 }
 
@@ -237,6 +240,11 @@ MediaDevice::MediaDevice(const QString& fileName, QWidget* owner)
     if (!pipeline_)
         Fail(QStringLiteral("The media engine is incomplete: its player is not installed."));
     gst_object_ref_sink(pipeline_);
+    // Before anything is set: a message left on the bus would keep the
+    // pipeline alive.
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    gst_bus_set_sync_handler(bus, HandOver, new std::shared_ptr<EngineReports>(reports_), &EngineReports::Forget);
+    gst_object_unref(bus);
     videoWindow_ = std::make_unique<VideoWindow>(owner);
     videoWindow_->setWindowTitle(QFileInfo(fileName).fileName());
     reports_->device = this;
@@ -246,9 +254,6 @@ MediaDevice::MediaDevice(const QString& fileName, QWidget* owner)
     g_object_set(pipeline_, "uri", uri, "flags", kPlayVideo | kPlayAudio, "video-sink", MakeVideoSink(reports_),
                  nullptr);
     g_free(uri);
-    GstBus* bus = gst_element_get_bus(pipeline_);
-    gst_bus_set_sync_handler(bus, HandOver, new std::shared_ptr<EngineReports>(reports_), &EngineReports::Forget);
-    gst_object_unref(bus);
 }
 
 MediaDevice::~MediaDevice()
