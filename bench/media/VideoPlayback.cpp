@@ -28,6 +28,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -107,22 +109,27 @@ long long CpuTicks(pid_t pid)
     return utime + stime;
 }
 
-std::string OpenGlMapped(pid_t pid)
+// The OpenGL libraries and drivers that pid has mapped. Debian's Qt GUI
+// library links libEGL, libGLX and libOpenGL, so every Qt window maps those;
+// what counts is what the playing window maps beyond the idle one.
+std::set<std::string> OpenGlMapped(pid_t pid)
 {
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    std::string line;
-    std::string found;
-    for (const char* library : {"libGL", "libEGL", "libGLX", "libgbm", "_dri.so", "libLLVM"}) {
-        maps.clear();
-        maps.seekg(0);
-        while (std::getline(maps, line))
-            if (line.find(library) != std::string::npos) {
-                found += found.empty() ? "" : " ";
-                found += library;
-                break;
-            }
-    }
-    return found.empty() ? "none" : found;
+    const std::string text((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    std::set<std::string> found;
+    for (const char* library : {"libGL.so", "libEGL.so", "libGLX.so", "libOpenGL.so", "libgbm.so", "_dri.so",
+                                "libLLVM", "libgstgl"})
+        if (text.find(library) != std::string::npos)
+            found.insert(library);
+    return found;
+}
+
+std::string Joined(const std::set<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : " ") + name;
+    return text.empty() ? "none" : text;
 }
 
 struct Sample {
@@ -155,7 +162,7 @@ int main(int argc, char** argv)
 
     QTemporaryDir folder;
     const std::string video = QFile::encodeName(folder.filePath("video.mp4")).toStdString();
-    const int frames = (seconds + 10) * 25;
+    const int frames = (seconds + 15) * 25;
     if (!Run({"gst-launch-1.0", "-q", "videotestsrc", "pattern=ball", "num-buffers=" + std::to_string(frames), "!",
               "video/x-raw,width=640,height=360,framerate=25/1", "!", "x264enc", "!", "h264parse", "!", "mp4mux",
               "!", "filesink", "location=" + video})) {
@@ -167,7 +174,9 @@ int main(int argc, char** argv)
     const pid_t idle = Launch({argv[0], "--window"});
     const pid_t window = Launch({argv[0], "--window", video});
     const pid_t player = Launch({"gst-launch-1.0", "-q", "playbin", "uri=" + uri, "video-sink=ximagesink"});
-    std::this_thread::sleep_for(std::chrono::seconds(3));  // all up, the videos under way
+    // All up and the videos under way: the window's first open reads the
+    // engine's plugin list, which takes seconds on a busy machine.
+    std::this_thread::sleep_for(std::chrono::seconds(8));
 
     const std::vector<pid_t> pids{idle, window, player};
     std::vector<Sample> samples(pids.size());
@@ -184,8 +193,12 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < pids.size(); ++i)
         samples[i].cpuTicks += CpuTicks(pids[i]);
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const std::string windowGl = OpenGlMapped(window);
-    const std::string playerGl = OpenGlMapped(player);
+    const std::set<std::string> idleGl = OpenGlMapped(idle);
+    const std::set<std::string> windowGl = OpenGlMapped(window);
+    const std::set<std::string> playerGl = OpenGlMapped(player);
+    std::set<std::string> addedGl;
+    std::set_difference(windowGl.begin(), windowGl.end(), idleGl.begin(), idleGl.end(),
+                        std::inserter(addedGl, addedGl.end()));
     bool allAlive = true;
     for (const pid_t pid : pids) {
         allAlive = allAlive && kill(pid, 0) == 0;
@@ -206,8 +219,8 @@ int main(int argc, char** argv)
                 mb(Median(samples[1].rssAnon)), mb(Median(samples[2].rssAnon)));
     std::printf("%-22s %10.1f %10.1f %10.1f\n", "VmRSS median (MB)", mb(Median(samples[0].rss)),
                 mb(Median(samples[1].rss)), mb(Median(samples[2].rss)));
-    std::printf("%-22s %10s %10s %10s\n", "OpenGL mapped", OpenGlMapped(idle).c_str(), windowGl.c_str(),
-                playerGl.c_str());
+    std::printf("OpenGL mapped: idle %s; window %s; player %s\n", Joined(idleGl).c_str(), Joined(windowGl).c_str(),
+                Joined(playerGl).c_str());
 
     const double cpuAbove = cpu(1) - cpu(0);
     const double cpuRatio = cpu(2) > 0 ? cpuAbove / cpu(2) : 0;
@@ -218,7 +231,7 @@ int main(int argc, char** argv)
     const bool cpuMet = cpuRatio <= kCpuGoal;
     const bool privateMet = static_cast<double>(privateAbove) <= kPrivateGoal * static_cast<double>(playerPrivate);
     const bool residentMet = residentAbove <= playerResident;
-    const bool noGl = windowGl == "none";
+    const bool noGl = addedGl.empty();
     std::printf("window above idle: CPU %.1f%% = %.2fx the player's (goal <= %.1fx): %s\n", cpuAbove, cpuRatio,
                 kCpuGoal, cpuMet ? "met" : "NOT MET");
     std::printf("window above idle: private %.1f MB = %.2fx the player's %.1f MB (goal <= %.1fx): %s\n",
@@ -226,6 +239,7 @@ int main(int argc, char** argv)
                 mb(playerPrivate), kPrivateGoal, privateMet ? "met" : "NOT MET");
     std::printf("window above idle: resident %.1f MB against the player's whole %.1f MB: %s\n", mb(residentAbove),
                 mb(playerResident), residentMet ? "met" : "NOT MET");
-    std::printf("OpenGL in the playing window: %s\n", noGl ? "none (met)" : "MAPPED (NOT MET)");
+    std::printf("OpenGL mapped by playing, beyond the idle window: %s\n",
+                noGl ? "none (met)" : (Joined(addedGl) + " (NOT MET)").c_str());
     return cpuMet && privateMet && residentMet && noGl ? 0 : 1;
 }
