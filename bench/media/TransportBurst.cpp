@@ -17,6 +17,7 @@
 
 #include "mainwindow/Unit1.h"
 #include "media/TMediaPlayer.h"
+#include "media/VideoWindow.h"
 #include "shell/TApplication.h"
 #include "tests/media/MediaFixtures.h"
 
@@ -109,6 +110,10 @@ int main(int argc, char** argv)
     TMediaPlayer& bar = *form.MediaPlayer1;
     bar.SetFileName(video);
     bar.Open();
+    // Beside the window, not over its keys: with no window manager on the
+    // display, every window opens at its top left corner.
+    if (auto* pictures = bar.findChild<VideoWindow*>())
+        pictures->move(form.frameGeometry().right() + 10, 0);
     QTest::qWait(500);  // the video window shows and settles
     form.activateWindow();
 
