@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include <malloc.h>
@@ -93,6 +94,14 @@ QString TextOf(GstMessage* message, const QString& fileName, const QString& miss
                  detail ? detail : "");
     const GQuark domain = error->domain;
     const int code = error->code;
+    // A demuxer of playlists and manifests reports a segment it could not
+    // fetch as a failed stream.
+    const GstElementFactory* factory =
+        GST_IS_ELEMENT(GST_MESSAGE_SRC(message)) ? gst_element_get_factory(GST_ELEMENT(GST_MESSAGE_SRC(message))) : nullptr;
+    const char* kind = factory ? gst_element_factory_get_metadata(const_cast<GstElementFactory*>(factory),
+                                                                  GST_ELEMENT_METADATA_KLASS)
+                               : nullptr;
+    const bool fetching = kind && std::strstr(kind, "Adaptive") && code == GST_STREAM_ERROR_FAILED;
     QString text = QString::fromUtf8(error->message);
     g_clear_error(&error);
     g_free(detail);
@@ -101,9 +110,9 @@ QString TextOf(GstMessage* message, const QString& fileName, const QString& miss
         return text;
     if (!missingDecoder.isEmpty())
         return QStringLiteral("No decoder is installed for this format (%1).").arg(missingDecoder);
-    if (domain == GST_STREAM_ERROR)
+    if (domain == GST_STREAM_ERROR && !fetching)
         return QStringLiteral("\"%1\" is not a media file that can be played.").arg(fileName);
-    if (domain == GST_RESOURCE_ERROR) {
+    if (domain == GST_RESOURCE_ERROR || fetching) {
         if (code == GST_RESOURCE_ERROR_NOT_AUTHORIZED)
             return QStringLiteral("Permission denied: the network source of \"%1\" refused access.").arg(fileName);
         // Local files are read by the file source, which says what is wrong

@@ -287,6 +287,10 @@ private slots:
                 qFatal("mkfifo failed");
             return path;
         }) << false << "is not a regular file";
+        // A playlist whose segment is on a loopback port where nothing listens.
+        QTest::newRow("unreachable network segment") << file("remote.m3u8",
+            "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nhttp://127.0.0.1:9/seg.ts\n#EXT-X-ENDLIST\n")
+            << false << "could not be reached";
         QTest::newRow("no name") << MakeFixture([](const QDir&) { return QString(); })
                                  << false << "No file name given";
         QTest::newRow("spaces and non-ASCII name")
@@ -317,6 +321,8 @@ private slots:
             QVERIFY(!failure.isEmpty());
             QVERIFY2(failure.contains(failureText), qPrintable(failure));
             QVERIFY2(!failure.contains("did not load"), qPrintable(failure));
+            // Words for the user, never the engine's source files or element paths.
+            QVERIFY2(!failure.contains(".c(") && !failure.contains("/Gst"), qPrintable(failure));
             QCOMPARE(bar.State(), PlayState::NoDevice);
             QVERIFY(!AnyButtonUsable(bar));
             QCOMPARE(bar.FileName(), name);
