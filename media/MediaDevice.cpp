@@ -1,244 +1,463 @@
 #include "media/MediaDevice.h"
 
 #include "media/EMCIDeviceError.h"
-#include "media/EngineThread.h"
-#include "media/MediaEngine.h"
+#include "media/FileSource.h"
 #include "media/VideoWindow.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
-#include <QAudioDevice>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QMediaDevices>
 #include <QTimer>
 
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/pbutils/missing-plugins.h>
+#include <gst/video/video.h>
+
 #include <algorithm>
-#include <atomic>
-#include <string>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include <malloc.h>
 
 namespace {
 
-using namespace std::chrono_literals;
+// A file loads in well under a second; ten seconds is past any slow disk or
+// network, yet short enough that a stuck source reads as a failure, not as a
+// hung program.
+constexpr std::chrono::seconds kLoadBound{10};
 
-// Making the first engine of the program loads its plugins, which takes
-// seconds under a sanitizer on a busy machine; it waits on no file.
-constexpr std::chrono::milliseconds kStartBound = 60s;
+// playbin's flags: video and audio only, no subtitles, no visualisation, no
+// filters of its own in the picture's way.
+constexpr guint kPlayVideo = 0x1;
+constexpr guint kPlayAudio = 0x2;
 
-// The engine gives up loading after its own bound; this one is for an
-// engine thread that does not even get there, stuck in a file system.
-constexpr std::chrono::milliseconds kLoadAnswerBound = 12s;
-
-// A command takes milliseconds; the longest waits a second for the end of
-// the media. An engine that takes this long is stuck.
-constexpr std::chrono::milliseconds kCommandBound = 5s;
-
-// Taking a file returns in milliseconds; the engine starts reading it after.
-// An engine that has not returned by then is stuck: in a file system, or in
-// the engine's own deadlock between the seek it makes when it takes a file
-// and its decoder announcing the streams, which a busy machine meets now and
-// then and which never resolves.
-constexpr std::chrono::milliseconds kTakeBound = 3s;
-
-// Closing takes a few milliseconds; an engine that takes longer is stuck in
-// its source and finishes on its own thread later.
-constexpr std::chrono::milliseconds kTeardownWait = 500ms;
-
-QString NoAnswerText(std::chrono::milliseconds bound)
+[[noreturn]] void Fail(const QString& message)
 {
-    return QStringLiteral("The media engine did not answer within %1 seconds")
-        .arg(std::chrono::duration_cast<std::chrono::seconds>(bound).count());
+    throw EMCIDeviceError(message.toStdString());
+}
+
+// GStreamer starts, and loads its list of plugins, at the first file opened,
+// so that a program that never plays anything never pays for it.
+void StartEngine()
+{
+    if (gst_is_initialized())
+        return;
+    GError* error = nullptr;
+    if (!gst_init_check(nullptr, nullptr, &error)) {
+        const QString reason = QString::fromUtf8(error ? error->message : "unknown reason");
+        g_clear_error(&error);
+        Fail(QStringLiteral("The media engine could not start: %1").arg(reason));
+    }
+    RegisterFileSource();
+}
+
+// A frame as a picture to paint, sharing the engine's memory: the picture
+// keeps the frame mapped until the last copy of it goes.
+struct MappedFrame {
+    GstVideoFrame frame;
+    GstSample* sample;
+};
+
+QImage PictureOf(GstSample* sample)
+{
+    GstVideoInfo info;
+    auto* mapped = new MappedFrame{{}, sample};
+    if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample))
+        || !gst_video_frame_map(&mapped->frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+        gst_sample_unref(sample);
+        delete mapped;
+        return {};
+    }
+    GstVideoFrame& frame = mapped->frame;
+    return QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), GST_VIDEO_FRAME_WIDTH(&frame),
+                  GST_VIDEO_FRAME_HEIGHT(&frame), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB32,
+                  [](void* data) {
+                      auto* done = static_cast<MappedFrame*>(data);
+                      gst_video_frame_unmap(&done->frame);
+                      gst_sample_unref(done->sample);
+                      delete done;
+                  },
+                  mapped);
+}
+
+// What the engine reports, in words for the user; the engine's own detail
+// goes to standard error.
+QString TextOf(GstMessage* message, const QString& fileName, const QString& missingDecoder)
+{
+    GError* error = nullptr;
+    gchar* detail = nullptr;
+    gst_message_parse_error(message, &error, &detail);
+    std::fprintf(stderr, "media engine: %s: %s (%s)\n", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), error->message,
+                 detail ? detail : "");
+    const GQuark domain = error->domain;
+    const int code = error->code;
+    // A demuxer of playlists and manifests reports a segment it could not
+    // fetch as a failed stream.
+    const GstElementFactory* factory =
+        GST_IS_ELEMENT(GST_MESSAGE_SRC(message)) ? gst_element_get_factory(GST_ELEMENT(GST_MESSAGE_SRC(message))) : nullptr;
+    const char* kind = factory ? gst_element_factory_get_metadata(const_cast<GstElementFactory*>(factory),
+                                                                  GST_ELEMENT_METADATA_KLASS)
+                               : nullptr;
+    const bool fetching = kind && std::strstr(kind, "Adaptive") && code == GST_STREAM_ERROR_FAILED;
+    QString text = QString::fromUtf8(error->message);
+    g_clear_error(&error);
+    g_free(detail);
+
+    if (domain == FileRefusalDomain())
+        return text;
+    if (!missingDecoder.isEmpty())
+        return QStringLiteral("No decoder is installed for this format (%1).").arg(missingDecoder);
+    if (domain == GST_STREAM_ERROR && !fetching)
+        return QStringLiteral("\"%1\" is not a media file that can be played.").arg(fileName);
+    if (domain == GST_RESOURCE_ERROR || fetching) {
+        if (code == GST_RESOURCE_ERROR_NOT_AUTHORIZED)
+            return QStringLiteral("Permission denied: the network source of \"%1\" refused access.").arg(fileName);
+        // Local files are read by the file source, which says what is wrong
+        // with them: any other source is one on the network.
+        return QStringLiteral("The network source that \"%1\" names could not be reached.").arg(fileName);
+    }
+    return QStringLiteral("Unknown error code");
 }
 
 } // namespace
 
-// Where the engine thread keeps the engine. Shared with the calls posted to
-// that thread, so that none of them reaches into a device already closed.
-struct EngineSlot {
-    MediaEngine* engine = nullptr;
+// Where the engine's threads hand over what they report and the frames they
+// show, for the GUI thread to take up in its event loop. Shared by the
+// device and the engine's callbacks, which may outlive it; the device and its
+// window are forgotten, under the lock, before they go.
+struct EngineReports {
+    std::mutex mutex;
+    MediaDevice* device = nullptr;
+    VideoWindow* window = nullptr;
+    // The latest frame; frames that come faster than they are painted
+    // replace one another here.
+    QImage frame;
+    bool framePosted = false;
+
+    static void Forget(gpointer reports) { delete static_cast<std::shared_ptr<EngineReports>*>(reports); }
 };
 
 namespace {
 
-// What a posted call came to; written on the engine thread, read on the GUI
-// thread once done.
-struct CallOutcome {
-    std::atomic<bool> done{false};
-    bool failed = false;
-    std::string failure;
-};
+std::shared_ptr<EngineReports>& ReportsOf(gpointer data)
+{
+    return *static_cast<std::shared_ptr<EngineReports>*>(data);
+}
+
+// On a streaming thread: the message, if it is one the device follows, goes
+// to the GUI thread; the bus keeps none. A message dropped here is the
+// handler's to unref.
+GstBusSyncReply HandOver(GstBus*, GstMessage* message, gpointer data)
+{
+    bool followed = false;
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_EOS:
+    case GST_MESSAGE_ASYNC_DONE:
+    case GST_MESSAGE_DURATION_CHANGED:
+        followed = true;
+        break;
+    case GST_MESSAGE_ELEMENT:
+        followed = gst_is_missing_plugin_message(message);
+        break;
+    default:
+        break;
+    }
+    std::shared_ptr<GstMessage> held(message, gst_message_unref);
+    if (!followed)
+        return GST_BUS_DROP;
+    const std::shared_ptr<EngineReports>& reports = ReportsOf(data);
+    std::lock_guard lock(reports->mutex);
+    if (MediaDevice* device = reports->device)
+        QMetaObject::invokeMethod(
+            device, [device, held] { device->Receive(held.get()); }, Qt::QueuedConnection);
+    return GST_BUS_DROP;
+}
+
+GstFlowReturn HandFrame(GstSample* sample, gpointer data)
+{
+    if (!sample)
+        return GST_FLOW_OK;
+    QImage picture = PictureOf(sample);
+    const std::shared_ptr<EngineReports>& reports = ReportsOf(data);
+    std::lock_guard lock(reports->mutex);
+    if (!reports->window || picture.isNull())
+        return GST_FLOW_OK;
+    reports->frame = std::move(picture);
+    if (!reports->framePosted) {
+        reports->framePosted = true;
+        QMetaObject::invokeMethod(reports->window, [reports] {
+            QImage latest;
+            VideoWindow* window = nullptr;
+            {
+                std::lock_guard taking(reports->mutex);
+                latest = std::exchange(reports->frame, {});
+                reports->framePosted = false;
+                window = reports->window;
+            }
+            if (window)
+                window->ShowPicture(latest);
+        }, Qt::QueuedConnection);
+    }
+    return GST_FLOW_OK;
+}
+
+GstElement* MakeVideoSink(const std::shared_ptr<EngineReports>& reports)
+{
+    GstElement* sink = gst_element_factory_make("appsink", nullptr);
+    if (!sink)
+        Fail(QStringLiteral("The media engine is incomplete: its application sink is not installed."));
+    // The window paints 32-bit RGB; the engine converts to it.
+    GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx");
+    g_object_set(sink, "caps", caps, "enable-last-sample", FALSE, "max-buffers", 1u, "drop", TRUE, nullptr);
+    gst_caps_unref(caps);
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_preroll = [](GstAppSink* appSink, gpointer data) {
+        return HandFrame(gst_app_sink_pull_preroll(appSink), data);
+    };
+    callbacks.new_sample = [](GstAppSink* appSink, gpointer data) {
+        return HandFrame(gst_app_sink_pull_sample(appSink), data);
+    };
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new std::shared_ptr<EngineReports>(reports),
+                               &EngineReports::Forget);
+    return sink;
+}
+
+// Sets the pipeline to the null state and lets it go, on one of the engine's
+// own threads: a source blocked in its file holds that thread, not this one,
+// and only until it lets go.
+void TakeDown(GstElement* pipeline)
+{
+    gst_element_call_async(pipeline, [](GstElement* element, gpointer) {
+        gst_element_set_state(element, GST_STATE_NULL);
+        gst_object_unref(element);
+        // A video's decoders leave megabytes free in the allocator's pools;
+        // give them back to the system.
+        malloc_trim(0);
+    }, nullptr, nullptr);
+}
 
 } // namespace
 
-MediaDevice::MediaDevice(QWidget* owner)
-    : QObject(owner), owner_(owner), view_(std::make_shared<SharedEngineView>()),
-      slot_(std::make_shared<EngineSlot>()), closeWait_(kTeardownWait)
+MediaDevice::MediaDevice(const QString& fileName, QWidget* owner)
+    : QObject(owner), fileName_(fileName), reports_(std::make_shared<EngineReports>())
 {
-    // The list of sound devices lives on the thread that first asks for it,
-    // which must be one that outlives every engine thread.
-    QMediaDevices::defaultAudioOutput();
-    auto* videoThread = new VideoSinkThread;
-    sink_ = videoThread->Sink();
-    videoWindow_ = std::make_unique<VideoWindow>(owner_);
-    videoWindow_->ShowFramesOf(sink_);
-    videoThread->Start();
-    thread_ = new EngineThread(videoThread);
-    thread_->AtEnd([slot = slot_] {
-        delete slot->engine;
-        slot->engine = nullptr;
-    });
-    thread_->start();
+    pipeline_ = gst_element_factory_make("playbin", nullptr);
+    if (!pipeline_)
+        Fail(QStringLiteral("The media engine is incomplete: its player is not installed."));
+    gst_object_ref_sink(pipeline_);
+    // Before anything is set: a message left on the bus would keep the
+    // pipeline alive.
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    gst_bus_set_sync_handler(bus, HandOver, new std::shared_ptr<EngineReports>(reports_), &EngineReports::Forget);
+    gst_object_unref(bus);
+    videoWindow_ = std::make_unique<VideoWindow>(owner);
+    videoWindow_->setWindowTitle(QFileInfo(fileName).fileName());
+    reports_->device = this;
+    reports_->window = videoWindow_.get();
+
+    gchar* uri = gst_filename_to_uri(QFile::encodeName(fileName).constData(), nullptr);
+    g_object_set(pipeline_, "uri", uri, "flags", kPlayVideo | kPlayAudio, "video-sink", MakeVideoSink(reports_),
+                 nullptr);
+    g_free(uri);
 }
 
 MediaDevice::~MediaDevice()
 {
-    // Nothing the engine reports while it closes reaches the bar.
-    blockSignals(true);
+    {
+        std::lock_guard lock(reports_->mutex);
+        reports_->device = nullptr;
+        reports_->window = nullptr;
+        reports_->frame = {};
+    }
     videoWindow_.reset();
-    RetireEngine(thread_, closeWait_);
+    if (pipeline_)
+        TakeDown(pipeline_);
 }
 
-// An engine stuck taking the file is left to its thread and a second one
-// gets the file, in the time left; stuck in a file system, the second one
-// sticks as well and the load fails at its bound.
 std::unique_ptr<MediaDevice> MediaDevice::Open(const QString& fileName, QWidget* owner)
 {
-    const QDeadlineTimer deadline(kLoadAnswerBound);
-    for (bool firstTry = true;; firstTry = false) {
-        std::unique_ptr<MediaDevice> device(new MediaDevice(owner));
-        if (device->Load(fileName, deadline, firstTry))
-            return device;
-        device->CloseWithoutWaiting();
-    }
+    if (fileName.isEmpty())
+        Fail(QStringLiteral("No file name given"));
+    StartEngine();
+    std::unique_ptr<MediaDevice> device(new MediaDevice(fileName, owner));
+    device->Load();
+    return device;
 }
 
-bool MediaDevice::Load(const QString& fileName, const QDeadlineTimer& deadline, bool mayGiveUp)
+void MediaDevice::Load()
 {
-    videoWindow_->setWindowTitle(QFileInfo(fileName).fileName());
-    Run([slot = slot_, view = view_, sink = sink_] { slot->engine = new MediaEngine(view, sink); },
-        kStartBound, NoAnswerText(kStartBound));
-    QElapsedTimer taking;
-    taking.start();
-    const auto stuck = [this, &taking, mayGiveUp] {
-        return mayGiveUp && taking.elapsed() > kTakeBound.count() && !view_->SourceTaken();
-    };
-    const bool answered = Run([slot = slot_, fileName] {
-        if (slot->engine)
-            slot->engine->Open(fileName);
-    }, std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0)), MediaEngine::LoadTimeoutText(),
-       stuck);
-    if (!answered)
-        return false;
-
-    MediaEngine* engine = slot_->engine;
-    connect(engine, &MediaEngine::PlayingChanged, this, &MediaDevice::PlayingChanged);
-    if (HasVideo()) {
-        connect(videoWindow_.get(), &VideoWindow::FrameShown, engine, &MediaEngine::FrameShown);
-        videoWindow_->show();
-        return true;
-    }
-    videoWindow_.reset();
-    return true;
-}
-
-void MediaDevice::Command(std::function<void(MediaEngine&)> command)
-{
-    Run([slot = slot_, command = std::move(command)] {
-        if (slot->engine)
-            command(*slot->engine);
-    }, kCommandBound, NoAnswerText(kCommandBound));
-}
-
-bool MediaDevice::Run(std::function<void()> call, std::chrono::milliseconds bound, const QString& noAnswer,
-                      const std::function<bool()>& stuck)
-{
-    if (unanswered_)
-        throw EMCIDeviceError(noAnswer.toStdString());
-    auto outcome = std::make_shared<CallOutcome>();
-    thread_->Post([outcome, call = std::move(call)] {
-        try {
-            call();
-        } catch (const Exception& failure) {
-            outcome->failed = true;
-            outcome->failure = failure.Message();
-        }
-        outcome->done.store(true, std::memory_order_release);
-    });
-
-    // Timers, painting and the engine's reports go on meanwhile; clicks and
-    // keys wait, so that nothing can start another command inside this one.
+    const GstStateChangeReturn started = gst_element_set_state(pipeline_, GST_STATE_PAUSED);
     QEventLoop loop;
-    connect(thread_, &EngineThread::Answered, &loop, [&] {
-        if (outcome->done.load(std::memory_order_acquire))
-            loop.quit();
-    });
-    QTimer::singleShot(bound, &loop, &QEventLoop::quit);
-    bool givenUp = false;
-    QTimer watch;
-    if (stuck) {
-        connect(&watch, &QTimer::timeout, &loop, [&] {
-            givenUp = stuck();
-            if (givenUp)
-                loop.quit();
-        });
-        watch.start(100);
-    }
-    if (!outcome->done.load(std::memory_order_acquire))
+    loading_ = &loop;
+    QTimer::singleShot(kLoadBound, &loop, &QEventLoop::quit);
+    if (started == GST_STATE_CHANGE_FAILURE)
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);  // after its reports
+    else if (started != GST_STATE_CHANGE_ASYNC)
+        loaded_ = true;
+    if (!loaded_)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (givenUp && !outcome->done.load(std::memory_order_acquire))
-        return false;
+    loading_ = nullptr;
 
-    if (!outcome->done.load(std::memory_order_acquire)) {
-        unanswered_ = true;
-        throw EMCIDeviceError(noAnswer.toStdString());
+    if (!failure_.isEmpty())
+        Fail(failure_);
+    if (started == GST_STATE_CHANGE_FAILURE)
+        Fail(QStringLiteral("Unknown error code"));
+    if (!loaded_)
+        Fail(QStringLiteral("The media engine did not load the file within %1 seconds").arg(kLoadBound.count()));
+
+    QueryLength();
+    gint videoStreams = 0;
+    g_object_get(pipeline_, "n-video", &videoStreams, nullptr);
+    if (videoStreams > 0) {
+        videoWindow_->show();
+    } else {
+        std::lock_guard lock(reports_->mutex);
+        reports_->window = nullptr;
     }
-    // What the engine reported while it ran the call reaches the bar before
-    // the command returns, as it would from an engine on this thread.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    if (outcome->failed)
-        throw EMCIDeviceError(outcome->failure);
-    return true;
+    if (videoStreams <= 0)
+        videoWindow_.reset();
 }
 
-bool MediaDevice::IsPlaying() const
+void MediaDevice::Receive(GstMessage* message)
 {
-    return view_->Get().playing;
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_ERROR:
+        if (loading_) {
+            if (failure_.isEmpty())
+                failure_ = TextOf(message, fileName_, missingDecoder_);
+            loading_->quit();
+        } else {
+            TextOf(message, fileName_, missingDecoder_);  // for standard error
+            if (playing_) {
+                playing_ = false;
+                emit PlayingChanged();
+            }
+        }
+        break;
+    case GST_MESSAGE_ELEMENT: {
+        gchar* description = gst_missing_plugin_message_get_description(message);
+        missingDecoder_ = QString::fromUtf8(description);
+        g_free(description);
+        break;
+    }
+    case GST_MESSAGE_ASYNC_DONE:
+        if (GST_MESSAGE_SRC(message) != GST_OBJECT(pipeline_))
+            break;
+        if (loading_) {
+            loaded_ = true;
+            loading_->quit();
+        } else {
+            SeekDone();
+        }
+        break;
+    case GST_MESSAGE_EOS: {
+        // An estimated length may come out short.
+        gint64 end = 0;
+        if (gst_element_query_position(pipeline_, GST_FORMAT_TIME, &end))
+            length_ = std::max<qint64>(length_, end / GST_MSECOND);
+        atEnd_ = true;
+        position_ = length_;
+        if (playing_) {
+            playing_ = false;
+            gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+            emit PlayingChanged();
+        }
+        break;
+    }
+    case GST_MESSAGE_DURATION_CHANGED:
+        QueryLength();
+        break;
+    default:
+        break;
+    }
 }
 
-bool MediaDevice::HasVideo() const
+void MediaDevice::QueryLength()
 {
-    return view_->Get().hasVideo;
-}
-
-qint64 MediaDevice::Length() const
-{
-    return view_->Get().length;
+    gint64 length = 0;
+    if (gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &length) && length > 0)
+        length_ = length / GST_MSECOND;
 }
 
 qint64 MediaDevice::Position() const
 {
-    return view_->Get().position;
+    if (!playing_ || seeking_)
+        return position_;
+    gint64 now = 0;
+    if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &now))
+        return position_;
+    // Playing moves only forward from where the last command left it.
+    return std::clamp<qint64>(now / GST_MSECOND, position_, std::max(length_, position_));
 }
 
 bool MediaDevice::AtEnd() const
 {
-    return view_->Get().atEnd;
+    return atEnd_ || (length_ > 0 && Position() >= length_);
 }
 
 void MediaDevice::Play()
 {
     if (videoWindow_)
         videoWindow_->show();
-    Command([](MediaEngine& engine) { engine.Play(); });
+    if (playing_)
+        return;
+    if (AtEnd()) {
+        position_ = 0;
+        nextSeek_ = 0;
+    }
+    // Merged seeks still to come are issued at once: playing starts from
+    // the last.
+    if (nextSeek_)
+        IssueSeek(*std::exchange(nextSeek_, std::nullopt));
+    atEnd_ = false;
+    playing_ = true;
+    gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    emit PlayingChanged();
 }
 
 void MediaDevice::Pause()
 {
-    Command([](MediaEngine& engine) { engine.Pause(); });
+    if (!playing_)
+        return;
+    position_ = Position();
+    playing_ = false;
+    gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    emit PlayingChanged();
 }
 
+// Playing, a seek halts first: every command but Play leaves the media
+// halted. Halted, the engine shows the picture where the seek lands.
 void MediaDevice::Seek(qint64 position)
 {
-    Command([position](MediaEngine& engine) { engine.Seek(position); });
+    const qint64 target = std::clamp<qint64>(position, 0, std::max<qint64>(length_, 0));
+    const bool wasPlaying = playing_;
+    Pause();
+    if (target == position_ && !wasPlaying && !atEnd_)
+        return;
+    atEnd_ = false;
+    position_ = target;
+    if (seeking_)
+        nextSeek_ = target;
+    else
+        IssueSeek(target);
+}
+
+// The engine reports a flushing seek done with the pipeline's
+// asynchronous state change done.
+void MediaDevice::IssueSeek(qint64 position)
+{
+    seeking_ = gst_element_seek_simple(pipeline_, GST_FORMAT_TIME,
+                                       static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                       position * GST_MSECOND);
+}
+
+void MediaDevice::SeekDone()
+{
+    seeking_ = false;
+    if (nextSeek_)
+        IssueSeek(*std::exchange(nextSeek_, std::nullopt));
 }

@@ -1,52 +1,46 @@
 #pragma once
-// One media file open in the media engine, as the GUI thread sees it: the
-// engine itself (MediaEngine.h) runs on a thread of its own (EngineThread.h),
-// and a file with video gets a window of its own showing the picture. Open()
-// returns once the engine has loaded the file; destroying the device closes
-// the file and its window. The GUI thread never waits on the engine for more
-// than a bounded while. Knows nothing of buttons.
+// One media file open in the media engine (GStreamer), as the transport bar
+// sees it: a pipeline of its own whose sound goes to the system's sound
+// output and whose pictures go to a window of its own. Every command returns
+// at once: the device keeps the state its commands lead to (playing or not,
+// the position) and answers from it, while the pipeline catches up on its own
+// threads and reports back on the GUI thread's event loop. Only Open() waits.
+// Knows nothing of buttons.
 
 #include <QObject>
 #include <QString>
 
-#include <chrono>
-#include <functional>
 #include <memory>
+#include <optional>
 
-class EngineThread;
-class MediaEngine;
-class SharedEngineView;
-class VideoWindow;
-class QDeadlineTimer;
-class QVideoSink;
+class QEventLoop;
 class QWidget;
-struct EngineSlot;
+class VideoWindow;
+struct EngineReports;
+typedef struct _GstElement GstElement;
+typedef struct _GstMessage GstMessage;
 
 class MediaDevice : public QObject {
     Q_OBJECT
 
 public:
-    // Opens fileName and waits, with the event loop running but user input
-    // held back, until the engine has loaded it or failed. The device and
-    // the video window are parented to owner, so that they are its children
-    // while open. Throws EMCIDeviceError with the engine's text ("Resource
-    // not found." for a missing file), "Unknown error code" when the engine
-    // gives none, or a text of its own for a name that cannot be handed to
-    // the engine or a load that does not finish in time.
+    // Opens fileName and waits, with timers and painting going on but user
+    // input held back, until the engine has loaded it, stopped at its start
+    // with its first picture shown, or failed. The device and its video
+    // window are parented to owner. Throws EMCIDeviceError with a sentence
+    // saying what is wrong: the file is missing, not a regular file, not
+    // readable, not a media file, needs a decoder that is not installed, its
+    // network source could not be reached, or it did not load in time.
     static std::unique_ptr<MediaDevice> Open(const QString& fileName, QWidget* owner);
 
-    // Closes the file without waiting on the engine for more than a moment:
-    // what the engine has not finished by then finishes on its thread.
+    // Closes the file without waiting: the pipeline is taken down on one of
+    // the engine's own threads, however long its source takes to let go.
     ~MediaDevice() override;
-    // For the end of the program: closing then delivers no events while it
-    // waits, and waits not at all (the windows around it are being
-    // destroyed); see AwaitRetiredEngines().
-    void CloseWithoutWaiting() { closeWait_ = {}; }
 
-    bool IsPlaying() const;
-    bool HasVideo() const;
+    bool IsPlaying() const { return playing_; }
+    bool HasVideo() const { return videoWindow_ != nullptr; }
     // Both in milliseconds; Position() is Length() at the end of the media.
-    qint64 Length() const;
+    qint64 Length() const { return length_; }
     qint64 Position() const;
     bool AtEnd() const;
 
@@ -54,40 +48,42 @@ public:
     void Play();
     // Halts where it is: the next Play() continues from there.
     void Pause();
-    // Moves to position (clamped to the media) and halts there. With a
-    // picture, returns before the engine gets there (Position() already says
-    // where); seeks that come faster than the engine merge into the last.
+    // Halts and moves to position (clamped to the media). Position() says at
+    // once where it leads; seeks that come while the engine is still on its
+    // way to an earlier one merge into the last.
     void Seek(qint64 position);
+
+    // Takes up a report of the engine, handed over to the GUI thread.
+    void Receive(GstMessage* message);
 
 signals:
     // Playing started or ended, by a command or by reaching the end.
     void PlayingChanged();
 
 private:
-    explicit MediaDevice(QWidget* owner);
-    // Makes the engine and hands it the file, by deadline. With mayGiveUp,
-    // returns false for an engine stuck taking the file, which is left to
-    // its thread.
-    bool Load(const QString& fileName, const QDeadlineTimer& deadline, bool mayGiveUp);
-    // Runs command on the engine, on its thread; see Run().
-    void Command(std::function<void(MediaEngine&)> command);
-    // Runs call on the engine thread and waits for it, with the event loop
-    // running but user input held back, at most bound. A failure the call
-    // throws is thrown here; so is noAnswer, for a call that does not return
-    // in time and for every one after it. Returns false, with nothing
-    // thrown, once stuck (asked every tenth of a second) says to give up.
-    bool Run(std::function<void()> call, std::chrono::milliseconds bound, const QString& noAnswer,
-             const std::function<bool()>& stuck = {});
+    MediaDevice(const QString& fileName, QWidget* owner);
+    void Load();
+    void SeekDone();
+    void IssueSeek(qint64 position);
+    void QueryLength();
 
-    QWidget* owner_;
-    std::shared_ptr<SharedEngineView> view_;
-    // The engine, made and destroyed on its thread.
-    std::shared_ptr<EngineSlot> slot_;
-    EngineThread* thread_ = nullptr;
-    // Where the engine renders its frames; lives on a thread of its own.
-    QVideoSink* sink_ = nullptr;
+    QString fileName_;
+    GstElement* pipeline_ = nullptr;
+    // What the engine's threads hand over to this thread.
+    std::shared_ptr<EngineReports> reports_;
     std::unique_ptr<VideoWindow> videoWindow_;
-    // Set once a command went unanswered: later ones fail at once.
-    bool unanswered_ = false;
-    std::chrono::milliseconds closeWait_;
+
+    bool playing_ = false;
+    bool atEnd_ = false;
+    qint64 length_ = 0;
+    qint64 position_ = 0;  // where the last command left it, or leads
+    // A seek the engine is on its way to, and the one to issue after it.
+    bool seeking_ = false;
+    std::optional<qint64> nextSeek_;
+
+    // While Open() waits: the loop, and how the load ended.
+    QEventLoop* loading_ = nullptr;
+    bool loaded_ = false;
+    QString failure_;
+    QString missingDecoder_;
 };

@@ -1,7 +1,6 @@
 #include "media/TMediaPlayer.h"
 
 #include "media/EMCIDeviceError.h"
-#include "media/EngineThread.h"
 #include "media/MediaDevice.h"
 #include "media/TransportButton.h"
 #include "shell/TApplication.h"
@@ -14,7 +13,6 @@
 #include <QStylePainter>
 #include <QTransform>
 
-#include <chrono>
 #include <utility>
 
 namespace {
@@ -35,9 +33,6 @@ constexpr std::array<ButtonFace, TMediaPlayer::kButtonCount> kFaces{{
     {TMediaPlayer::Button::Back, "Back", "Back: a tenth of the length backward"},
     {TMediaPlayer::Button::Eject, "Eject", "Eject"},
 }};
-
-// How long the end of the bar waits for engines still closing.
-constexpr std::chrono::milliseconds kTeardownAtEnd{2'000};
 
 // The size the window gives the bar.
 constexpr QSize kBarSize{197, 24};
@@ -188,16 +183,10 @@ TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent)
     UpdateButtons();
 }
 
-// The device, and with it the video window, goes before the buttons; the
-// engine's teardown gets a short while to finish before the program goes on
-// to its end, with no events delivered, as the window around the bar is
-// being destroyed. One still stuck in its source is left behind.
+// The device, and with it the video window, goes before the buttons.
 TMediaPlayer::~TMediaPlayer()
 {
-    if (device_)
-        device_->CloseWithoutWaiting();
     Close();
-    AwaitRetiredEngines(kTeardownAtEnd);
 }
 
 QSize TMediaPlayer::sizeHint() const

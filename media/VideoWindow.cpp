@@ -1,32 +1,12 @@
 #include "media/VideoWindow.h"
 
-#include "media/FramePicture.h"
-
 #include <QPainter>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include <QScreen>
 
 namespace {
 
-// The first size; the user may resize the window.
+// The size before the first picture.
 constexpr QSize kFirstSize{320, 240};
-
-// Turns the frames of the sink it belongs to into pictures, on the sink's
-// thread, and hands them on. A child of the sink, so that it lives exactly as
-// long and on the same thread.
-class PictureRelay final : public QObject {
-    Q_OBJECT
-
-public:
-    explicit PictureRelay(QVideoSink* sink) : QObject(sink)
-    {
-        connect(sink, &QVideoSink::videoFrameChanged, this,
-                [this](const QVideoFrame& frame) { emit PictureReady(PictureOf(frame)); });
-    }
-
-signals:
-    void PictureReady(const QImage& picture);
-};
 
 } // namespace
 
@@ -36,34 +16,37 @@ VideoWindow::VideoWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void VideoWindow::ShowFramesOf(QVideoSink* sink)
-{
-    auto* relay = new PictureRelay(sink);
-    connect(relay, &PictureRelay::PictureReady, this, &VideoWindow::ShowPicture);
-}
-
-// The engine sends an empty frame when it flushes, as at every seek; the
-// last picture stays until the next arrives, rather than black between them.
 void VideoWindow::ShowPicture(const QImage& picture)
 {
     if (picture.isNull())
         return;
+    if (picture_.isNull()) {
+        QSize first = picture.size();
+        const QSize room = screen() ? screen()->availableSize() * 3 / 4 : first;
+        if (first.width() > room.width() || first.height() > room.height())
+            first = first.scaled(room, Qt::KeepAspectRatio);
+        resize(first);
+    }
     picture_ = picture;
     update();
-    emit FrameShown();
 }
 
+// At its own size the picture is copied as it is, the cheapest way to the
+// screen; scaled, it is smoothed.
 void VideoWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (picture_.isNull())
+    if (picture_.isNull()) {
+        painter.fillRect(rect(), Qt::black);
         return;
+    }
     const QSize fitted = picture_.size().scaled(size(), Qt::KeepAspectRatio);
     QRect target(QPoint(), fitted);
     target.moveCenter(rect().center());
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRegion around = QRegion(rect()) - target;
+    for (const QRect& band : around)
+        painter.fillRect(band, Qt::black);
+    if (fitted != picture_.size())
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, picture_);
 }
-
-#include "VideoWindow.moc"

@@ -2,7 +2,7 @@
 // user's clicks arrive: made by the X server (XClicks), 10 ms apart, while
 // the window does whatever it does. After the last click a calculator key is
 // clicked at once, and the time from the last click to the key's digit in the
-// display is the figure: the goal is at most 500 ms. The baseline is the same
+// display is the figure: the goal is at most 50 ms. The baseline is the same
 // key clicked on the idle window. Also printed: the longest gap between two
 // ticks of the clock's timer during the burst, and whether the position ends
 // where the clicks lead.
@@ -10,12 +10,14 @@
 //   tests/support/run-on-display x11 build/release/bench/media/transport_burst [CLICKS] [ROUNDS]
 //
 // The video is written for the run: 640 x 360 motion JPEG, 10 s at 25 frames
-// a second. Step moves a tenth of the length forward, Back a tenth backward.
+// a second. It plays through the system's GStreamer plugins, as users have
+// them, not a test suite's set. Step moves a tenth of the length forward, Back a tenth backward.
 
 #include "XClicks.h"
 
 #include "mainwindow/Unit1.h"
 #include "media/TMediaPlayer.h"
+#include "media/VideoWindow.h"
 #include "shell/TApplication.h"
 #include "tests/media/MediaFixtures.h"
 
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <thread>
 #include <vector>
@@ -38,7 +41,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kSpacing{10};
-constexpr std::chrono::milliseconds kGoal{500};
+constexpr std::chrono::milliseconds kGoal{50};
 
 QPoint CentreOf(const QWidget* widget)
 {
@@ -84,6 +87,8 @@ struct Round {
 
 int main(int argc, char** argv)
 {
+    for (const char* name : {"GST_PLUGIN_SYSTEM_PATH_1_0", "GST_PLUGIN_PATH_1_0", "GST_REGISTRY_1_0"})
+        unsetenv(name);
     TApplication application(argc, argv);
     application.Initialize();
     const int clicks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
@@ -105,6 +110,10 @@ int main(int argc, char** argv)
     TMediaPlayer& bar = *form.MediaPlayer1;
     bar.SetFileName(video);
     bar.Open();
+    // Beside the window, not over its keys: with no window manager on the
+    // display, every window opens at its top left corner.
+    if (auto* pictures = bar.findChild<VideoWindow*>())
+        pictures->move(form.frameGeometry().right() + 10, 0);
     QTest::qWait(500);  // the video window shows and settles
     form.activateWindow();
 

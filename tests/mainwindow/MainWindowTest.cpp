@@ -64,7 +64,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Building and showing the window loads no media engine, no image format
+    // Building and showing the window loads no media engine plugin, no image format
     // plugin and not Qt's SVG library: starting costs what the window needs
     // and no more. Runs first, before anything else in this process could
     // have loaded them.
@@ -81,7 +81,7 @@ private slots:
         if (!maps.open(QIODevice::ReadOnly))
             QSKIP("the loaded libraries cannot be listed here");
         const QByteArray loaded = maps.readAll();
-        for (const char* library : {"/imageformats/", "libQt6Svg", "libgst", "/multimedia/"})
+        for (const char* library : {"/imageformats/", "libQt6Svg", "/gstreamer-1.0/", "/multimedia/"})
             QVERIFY2(!loaded.contains(library), library);
     }
 

@@ -1,24 +1,33 @@
 // The media engine costs nothing until the first Open: a bar that is made and
-// shown loads no GStreamer library and opens no media device. Its own program,
-// so that no earlier test has loaded the engine.
+// shown starts no GStreamer, loads none of its plugins, starts none of its
+// threads and opens no media device. Its own program, so that no earlier test
+// has started the engine.
 
 #include "MediaFixtures.h"
 
 #include "media/MediaDevice.h"
 #include "media/TMediaPlayer.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-bool GStreamerLoaded()
+// Whether a plugin of the engine is loaded: the engine loads its core
+// elements as it starts.
+bool GStreamerStarted()
 {
     QFile maps("/proc/self/maps");
     if (!maps.open(QIODevice::ReadOnly))
         qFatal("cannot read /proc/self/maps");
-    return maps.readAll().contains("libgstreamer-1.0");
+    return maps.readAll().contains("/gstreamer-1.0/libgst");
+}
+
+int Threads()
+{
+    return static_cast<int>(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
 } // namespace
@@ -35,14 +44,17 @@ private slots:
         TMediaPlayer bar;
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
-        QVERIFY(!GStreamerLoaded());
+        QVERIFY(!GStreamerStarted());
         QVERIFY(!bar.findChild<MediaDevice*>());
+        const int threadsIdle = Threads();
+        QCoreApplication::processEvents();
+        QCOMPARE(Threads(), threadsIdle);
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         bar.SetFileName(WriteFile(dir.filePath("tone.wav"), ToneWav(300)));
         bar.Open();
-        QVERIFY(GStreamerLoaded());
+        QVERIFY(GStreamerStarted());
         QVERIFY(bar.findChild<MediaDevice*>());
     }
 };

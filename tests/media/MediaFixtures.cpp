@@ -1,6 +1,9 @@
 #include "MediaFixtures.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -8,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace {
@@ -91,7 +95,9 @@ QByteArray PictureAvi(int frames)
         QByteArray("AVI ") + headers + List("movi", movie) + Chunk("idx1", index));
 }
 
-QByteArray MotionJpegAvi(QSize size, int frames, int framesPerSecond)
+namespace {
+
+QByteArray JpegAvi(QSize size, const std::function<QImage(int)>& frameAt, int frames, int framesPerSecond)
 {
     constexpr quint32 kKeyFrame = 0x10;
     const auto width = static_cast<quint32>(size.width());
@@ -103,16 +109,11 @@ QByteArray MotionJpegAvi(QSize size, int frames, int framesPerSecond)
     QByteArray index;
     quint32 largest = 0;
     for (int i = 0; i < frames; ++i) {
-        QImage picture(size, QImage::Format_RGB32);
-        picture.fill(QColor::fromHsv(0, 0, 40 + (i * 37) % 180));
-        QPainter painter(&picture);
-        painter.fillRect(size.width() * i / frames, 0, std::max(4, size.width() / frames),
-                         size.height(), Qt::white);
-        painter.end();
+        const QImage picture = frameAt(i);
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
-        if (!picture.save(&buffer, "JPEG", 80))
+        if (!picture.save(&buffer, "JPEG", 90))
             qFatal("cannot encode a JPEG picture");
         largest = std::max(largest, static_cast<quint32>(jpeg.size()));
         index += QByteArray("00dc") + U32(kKeyFrame) + U32(static_cast<quint32>(4 + movie.size()))
@@ -134,6 +135,35 @@ QByteArray MotionJpegAvi(QSize size, int frames, int framesPerSecond)
             + List("strl", Chunk("strh", streamHeader) + Chunk("strf", bitmapHeader)));
     return Chunk("RIFF",
         QByteArray("AVI ") + headers + List("movi", movie) + Chunk("idx1", index));
+}
+
+} // namespace
+
+QByteArray MotionJpegAvi(QSize size, int frames, int framesPerSecond)
+{
+    return JpegAvi(size, [size, frames](int i) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(0, 0, 40 + (i * 37) % 180));
+        QPainter painter(&picture);
+        painter.fillRect(size.width() * i / frames, 0, std::max(4, size.width() / frames),
+                         size.height(), Qt::white);
+        return picture;
+    }, frames, framesPerSecond);
+}
+
+QByteArray JpegPictureAvi(const QImage& picture)
+{
+    return JpegAvi(picture.size(), [&picture](int) { return picture; }, 1, 1);
+}
+
+bool HoldsOpen(const QString& path)
+{
+    const QString target = QFileInfo(path).canonicalFilePath();
+    QDirIterator fds("/proc/self/fd", QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (fds.hasNext())
+        if (QFileInfo(fds.next()).symLinkTarget() == target)
+            return true;
+    return false;
 }
 
 QString WriteFile(const QString& path, const QByteArray& bytes)

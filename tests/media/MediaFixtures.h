@@ -3,6 +3,7 @@
 // pictures as uncompressed AVI, small enough to play in well under a second.
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -25,6 +26,12 @@ QByteArray SilentMp3(int frames);
 // that the picture shows which frame it is. Decodes to a planar YUV format,
 // as camera and web video does.
 QByteArray MotionJpegAvi(QSize size, int frames, int framesPerSecond);
+
+// One picture as a one-frame motion JPEG, with an index.
+QByteArray JpegPictureAvi(const QImage& picture);
+
+// Whether this process holds path open.
+bool HoldsOpen(const QString& path);
 
 // Writes bytes to path and returns path. A fixture that cannot be written
 // ends the test program (qFatal).

@@ -5,7 +5,6 @@
 #include "MediaFixtures.h"
 
 #include "media/EMCIDeviceError.h"
-#include "media/EngineThread.h"
 #include "media/MediaDevice.h"
 #include "media/OpenFile.h"
 #include "media/TMediaPlayer.h"
@@ -70,17 +69,6 @@ bool AnyButtonUsable(const TMediaPlayer& bar)
 {
     for (const QAbstractButton* button : bar.findChildren<QAbstractButton*>())
         if (button->isEnabled())
-            return true;
-    return false;
-}
-
-// Whether this process holds path open.
-bool HoldsOpen(const QString& path)
-{
-    const QString target = QFileInfo(path).canonicalFilePath();
-    QDirIterator fds("/proc/self/fd", QDir::System);
-    while (fds.hasNext())
-        if (QFileInfo(fds.next()).symLinkTarget() == target)
             return true;
     return false;
 }
@@ -299,6 +287,10 @@ private slots:
                 qFatal("mkfifo failed");
             return path;
         }) << false << "is not a regular file";
+        // A playlist whose segment is on a loopback port where nothing listens.
+        QTest::newRow("unreachable network segment") << file("remote.m3u8",
+            "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nhttp://127.0.0.1:9/seg.ts\n#EXT-X-ENDLIST\n")
+            << false << "could not be reached";
         QTest::newRow("no name") << MakeFixture([](const QDir&) { return QString(); })
                                  << false << "No file name given";
         QTest::newRow("spaces and non-ASCII name")
@@ -329,6 +321,8 @@ private slots:
             QVERIFY(!failure.isEmpty());
             QVERIFY2(failure.contains(failureText), qPrintable(failure));
             QVERIFY2(!failure.contains("did not load"), qPrintable(failure));
+            // Words for the user, never the engine's source files or element paths.
+            QVERIFY2(!failure.contains(".c(") && !failure.contains("/Gst"), qPrintable(failure));
             QCOMPARE(bar.State(), PlayState::NoDevice);
             QVERIFY(!AnyButtonUsable(bar));
             QCOMPARE(bar.FileName(), name);
@@ -339,21 +333,29 @@ private slots:
         QCOMPARE(bar.State(), PlayState::Stopped);
     }
 
-    // A playlist passes the name check, and the engine follows its entry to
-    // a named pipe that nobody writes: its source thread blocks opening the
-    // pipe, and a player in that state blocks whoever destroys it. The load
-    // bound gives the failure while timers go on firing throughout, the next
-    // file plays, and once the pipe lets its reader go the stuck player's
-    // teardown finishes and closes the pipe.
-    void playlistNamingAPipeGivesUpWithoutFreezing()
+    void playlistNamingAPipeIsRefused_data()
     {
+        QTest::addColumn<QString>("entry");  // what the playlist names, in the folder of the pipe
+        QTest::newRow("the pipe") << "pipe.ogg";
+        QTest::newRow("a link to the pipe") << "link.ogg";
+    }
+
+    // A playlist is a regular file and names a pipe that nobody writes. The
+    // engine's file source refuses the pipe as it refuses one given by name,
+    // so nothing waits in the pipe; timers go on throughout; the next file
+    // plays; and thirty such opens leave no more threads and descriptors
+    // behind than the first.
+    void playlistNamingAPipeIsRefused()
+    {
+        QFETCH(QString, entry);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString pipe = folder.filePath("pipe.ogg");
         QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QVERIFY(QFile::link(pipe, folder.filePath("link.ogg")));
         const QString playlist = WriteFile(folder.filePath("list.m3u8"),
             "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n"
-                + QUrl::fromLocalFile(pipe).toEncoded() + "\n#EXT-X-ENDLIST\n");
+                + QUrl::fromLocalFile(folder.filePath(entry)).toEncoded() + "\n#EXT-X-ENDLIST\n");
         const PipeRescue rescue(pipe, std::chrono::seconds(40));
 
         TMediaPlayer bar;
@@ -365,33 +367,35 @@ private slots:
         });
         ticks.start(10);
         sinceTick.start();
-        // An engine given up earlier in this program for the engine's own
-        // deadlock (MediaDevice.cpp) never ends; count from here.
-        const int pendingBefore = PendingEngineTeardowns();
         bar.SetFileName(playlist);
         const QString failure = OpenFailure(bar);
         longestGap = std::max(longestGap, sinceTick.elapsed());
         ticks.stop();
 
-        QVERIFY2(failure.contains("did not load the file within 10 seconds"), qPrintable(failure));
-        // The window waits half a second at most for the stuck teardown; a
-        // window that waited for it would stand still until the rescue. The
-        // margin is for a sanitizer build on a busy machine.
+        QVERIFY2(failure.contains("is not a regular file"), qPrintable(failure));
         QVERIFY2(longestGap < 3000, qPrintable(QString("timers stood still for %1 ms").arg(longestGap)));
         QCOMPARE(bar.State(), PlayState::NoDevice);
         QVERIFY(!AnyButtonUsable(bar));
-        QCOMPARE(PendingEngineTeardowns(), pendingBefore + 1);
+        QVERIFY2(!ReleaseReader(pipe), "a reader waits in the pipe");
+
+        const auto count = [](const char* entries) {
+            return QDir(entries).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+        };
+        const qsizetype threadsAfterOne = count("/proc/self/task");
+        const qsizetype descriptorsAfterOne = count("/proc/self/fd");
+        for (int open = 2; open <= 30; ++open)
+            QVERIFY(OpenFailure(bar).contains("is not a regular file"));
+        QTRY_VERIFY2(count("/proc/self/task") <= threadsAfterOne + 2 && count("/proc/self/fd") <= descriptorsAfterOne + 2,
+                     qPrintable(QString("threads %1 -> %2, descriptors %3 -> %4")
+                                    .arg(threadsAfterOne).arg(count("/proc/self/task"))
+                                    .arg(descriptorsAfterOne).arg(count("/proc/self/fd"))));
+        QVERIFY(!ReleaseReader(pipe));
 
         bar.SetFileName(tone_);
         bar.Open();
         bar.Play();
         QCOMPARE(bar.State(), PlayState::Playing);
         QTRY_VERIFY(bar.Position() > 0);
-
-        // A reader still waits in the pipe: the stuck engine's.
-        QVERIFY2(ReleaseReader(pipe), "the engine never reached the pipe");
-        QTRY_COMPARE(PendingEngineTeardowns(), pendingBefore);
-        QVERIFY(!HoldsOpen(pipe));
     }
 };
 

@@ -5,7 +5,6 @@
 #include "MediaFixtures.h"
 
 #include "media/EMCIDeviceError.h"
-#include "media/EngineThread.h"
 #include "media/MediaDevice.h"
 #include "media/TMediaPlayer.h"
 #include "media/VideoWindow.h"
@@ -323,15 +322,13 @@ private slots:
         bar.Play();
         QPointer<MediaDevice> first = bar.findChild<MediaDevice*>();
         QVERIFY(first);
-        // Counted from here: an engine given up for the engine's own deadlock
-        // (MediaDevice.cpp) never ends.
-        const int pendingBefore = PendingEngineTeardowns();
+        QTRY_VERIFY(HoldsOpen(longTone_));
 
         OpenFile(bar, pictures_);
         QVERIFY(!first);
         QCOMPARE(bar.findChildren<MediaDevice*>().size(), 1);
-        // The first engine is gone too, on its own thread.
-        QTRY_COMPARE(PendingEngineTeardowns(), pendingBefore);
+        // The first pipeline is gone too, on the engine's own threads.
+        QTRY_VERIFY(!HoldsOpen(longTone_));
         QCOMPARE(bar.FileName(), pictures_);
         QCOMPARE(bar.State(), PlayState::Stopped);
         QCOMPARE(bar.Position(), 0);

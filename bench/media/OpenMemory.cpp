@@ -1,0 +1,110 @@
+// Whether memory comes back when files are closed: the program's private
+// memory (RssAnon) before a 640 x 360 video is opened and after it has played
+// and been closed (goal: within 10 MB), and over 300 opens of good and bad
+// files, from the 30th to the 300th (goal: flat, within 10 MB). With the
+// system's GStreamer plugins, as users have them.
+//
+//   tests/support/run-on-display x11 build/release/bench/media/open_memory
+
+#include "mainwindow/Unit1.h"
+#include "media/EMCIDeviceError.h"
+#include "media/TMediaPlayer.h"
+#include "shell/TApplication.h"
+#include "tests/media/MediaFixtures.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr long long kGoalKiB = 10 * 1024;
+
+long long RssAnonKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("RssAnon:", 0) == 0)
+            return std::atoll(line.c_str() + 8);
+    return 0;
+}
+
+// Opens name, plays a good file for a moment, and closes it.
+void OpenAndClose(TMediaPlayer& bar, const QString& name, int playMs)
+{
+    bar.SetFileName(name);
+    try {
+        bar.Open();
+        bar.Play();
+        QTest::qWait(playMs);
+    } catch (const EMCIDeviceError&) {
+    }
+    bar.Close();
+    QTest::qWait(100);  // the pipeline goes on the engine's threads
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (const char* name : {"GST_PLUGIN_SYSTEM_PATH_1_0", "GST_PLUGIN_PATH_1_0", "GST_REGISTRY_1_0"})
+        unsetenv(name);
+    TApplication application(argc, argv);
+    application.Initialize();
+    TForm1 form;
+    form.show();
+    TMediaPlayer& bar = *form.MediaPlayer1;
+
+    QTemporaryDir folder;
+    const QString video = WriteFile(folder.filePath("video.avi"), MotionJpegAvi({640, 360}, 100, 25));
+    const QString pipe = folder.filePath("pipe.ogg");
+    mkfifo(QFile::encodeName(pipe).constData(), 0600);
+    QByteArray garbage(4000, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<char>((i * 7919) % 251);
+    const QStringList files{
+        video,
+        WriteFile(folder.filePath("tone.wav"), ToneWav(1000)),
+        WriteFile(folder.filePath("silence.mp3"), SilentMp3(40)),
+        WriteFile(folder.filePath("garbage.mp3"), garbage),
+        folder.filePath("missing.wav"),
+        pipe,
+        WriteFile(folder.filePath("list.m3u8"), "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n"
+                                                    + QUrl::fromLocalFile(pipe).toEncoded() + "\n#EXT-X-ENDLIST\n"),
+    };
+
+    // Once each, so that the engine has started and loaded what it needs.
+    for (const QString& file : files)
+        OpenAndClose(bar, file, 100);
+
+    const long long beforeVideo = RssAnonKiB();
+    OpenAndClose(bar, video, 2000);
+    QTest::qWait(1000);
+    const long long afterVideo = RssAnonKiB();
+
+    long long at30 = 0;
+    for (int open = 1; open <= 300; ++open) {
+        OpenAndClose(bar, files[open % files.size()], 50);
+        if (open == 30)
+            at30 = RssAnonKiB();
+    }
+    QTest::qWait(1000);
+    const long long at300 = RssAnonKiB();
+
+    const long long videoKept = afterVideo - beforeVideo;
+    const long long growth = at300 - at30;
+    std::printf("RssAnon before the video %lld KiB, after it played and closed %lld KiB: %+lld KiB (goal within "
+                "%lld): %s\n",
+                beforeVideo, afterVideo, videoKept, kGoalKiB, std::llabs(videoKept) <= kGoalKiB ? "met" : "NOT MET");
+    std::printf("RssAnon after 30 opens %lld KiB, after 300 %lld KiB: %+lld KiB (goal within %lld): %s\n", at30,
+                at300, growth, kGoalKiB, std::llabs(growth) <= kGoalKiB ? "met" : "NOT MET");
+    return std::llabs(videoKept) <= kGoalKiB && std::llabs(growth) <= kGoalKiB ? 0 : 1;
+}
