@@ -91,7 +91,10 @@ private slots:
                    Run(QStringLiteral("xprop"), {"-id", window, "_NET_FRAME_EXTENTS", "_NET_WM_STATE",
                                                  "WM_NORMAL_HINTS"});
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(OuterBounds(window) == stored, qPrintable(seen()), 5000);
+        // A wait and a check rather than QTRY_VERIFY2_WITH_TIMEOUT, whose
+        // expansion in Qt 6.8 narrows its timeout to int where -Wconversion
+        // sees it.
+        QVERIFY2(QTest::qWaitFor([&] { return OuterBounds(window) == stored; }, 5000), qPrintable(seen()));
         QTest::qWait(500);
         QVERIFY2(OuterBounds(window) == stored, qPrintable(seen()));
     }
