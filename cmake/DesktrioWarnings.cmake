@@ -1,7 +1,12 @@
 # Warnings every project target is built with.
 add_library(desktrio_warnings INTERFACE)
 target_compile_options(desktrio_warnings INTERFACE
-  $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion>)
+  $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion>
+  # Qt 6.8's QTRY_* macros narrow their polling step to int inside their own
+  # expansion, which -Wconversion reports at every use; a test target that
+  # waits with them on that Qt sets DESKTRIO_QTRY_NARROWS and is built without
+  # that one warning (on Qt 6.4 every test keeps it).
+  $<$<AND:$<CXX_COMPILER_ID:GNU,Clang>,$<BOOL:$<TARGET_PROPERTY:DESKTRIO_QTRY_NARROWS>>>:-Wno-conversion>)
 
 # Fails the configure step when TARGET, or anything it links, is a Qt library.
 function(desktrio_forbid_qt target)

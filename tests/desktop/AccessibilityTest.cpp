@@ -101,9 +101,12 @@ private slots:
         QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
         if (displayAfterPress.isEmpty())
             return;
-        // The press is animated: the click follows a moment later.
+        // The press is animated: the click follows a moment later. Waited for
+        // with qWaitFor rather than QTRY_COMPARE, whose expansion in Qt 6.8
+        // narrows its timeout to int where -Wconversion sees it.
         actions->doAction(QAccessibleActionInterface::pressAction());
-        QTRY_COMPARE(form.Edit1->text(), displayAfterPress);
+        QVERIFY2(QTest::qWaitFor([&] { return form.Edit1->text() == displayAfterPress; }, 5000),
+                 qPrintable(form.Edit1->text()));
     }
 
     // A disabled operator key says so and cannot be pressed.

@@ -4,7 +4,13 @@
 # plugins and faces loaded at run time, and that it recommends the Wayland
 # platform and suggests the other plugin sets.
 #
-#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DAPP_ID=... -DCPACK=... -DDPKG_DEB=... -P CheckPackage.cmake
+# The packages of the libraries are the ones that hold them on this machine
+# (their names differ between Debian releases: libqt6core6 on Debian 12,
+# libqt6core6t64 on Debian 13), asked of dpkg by the library's file name in
+# the machine's multiarch folder.
+#
+#   cmake -DBUILD_DIR=... -DWORK_DIR=... -DAPP_ID=... -DCPACK=... -DDPKG_DEB=... -DDPKG_QUERY=...
+#         -DMULTIARCH=... -P CheckPackage.cmake
 
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}
@@ -34,8 +40,23 @@ field(Recommends recommends)
 if(NOT name STREQUAL "desktrio")
   message(FATAL_ERROR "package name is '${name}'")
 endif()
-foreach(package libqt6widgets6 libqt6gui6 libqt6core6 libc6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-                gstreamer1.0-libav fonts-dejavu-core fonts-droid-fallback fonts-liberation)
+# The package that holds the library LIBRARY (a file name such as
+# libQt6Core.so.6) of this machine's architecture.
+function(library_package library out)
+  execute_process(COMMAND ${DPKG_QUERY} --search "*/${MULTIARCH}/${library}" OUTPUT_VARIABLE owners
+                  RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
+  # One "package[:arch][, package...]: path" line for each file.
+  if(failed OR NOT owners MATCHES "^([^:, \n]+)")
+    message(FATAL_ERROR "no package holds */${MULTIARCH}/${library}: ${owners}")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+foreach(library libQt6Widgets.so.6 libQt6Gui.so.6 libQt6Core.so.6 libc.so.6)
+  library_package(${library} package)
+  expect_relation(Depends "${depends}" ${package})
+endforeach()
+foreach(package gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+                fonts-dejavu-core fonts-droid-fallback fonts-liberation)
   expect_relation(Depends "${depends}" ${package})
 endforeach()
 expect_relation(Recommends "${recommends}" qt6-wayland)

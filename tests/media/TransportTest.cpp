@@ -380,7 +380,8 @@ private slots:
         column->addWidget(bar);
         column->addWidget(after);
         window.show();
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         bar->setFocus();
         QTRY_VERIFY(bar->hasFocus());
 
