@@ -71,21 +71,23 @@ def display_text(window):
 
 
 # Name, role and place in the layout (left, top, width, height in the window
-# at scale 1) of what a screen reader must find.
+# at scale 1) of what a screen reader must find. Roles are compared as AT-SPI's
+# numbers: their names change between releases ("push button" became
+# "button").
 CONTROLS = [
-    ("1", "push button", (302, 59, 33, 16)),
-    ("7", "push button", (302, 98, 33, 16)),
-    ("0", "push button", (302, 117, 72, 16)),
-    ("Point", "push button", (380, 117, 33, 16)),
-    ("Plus", "push button", (419, 65, 49, 16)),
-    ("Minus", "push button", (478, 65, 48, 16)),
-    ("Times", "push button", (419, 85, 49, 16)),
-    ("Divide", "push button", (478, 85, 48, 16)),
-    ("Equals", "push button", (419, 117, 49, 16)),
-    ("Clear", "push button", (478, 117, 48, 16)),
-    ("Open File", "push button", (194, 138, 60, 20)),
-    ("Display", "text", (306, 13, 208, 28)),
-    ("Media player", "filler", (33, 98, 197, 24)),
+    ("1", pyatspi.ROLE_PUSH_BUTTON, (302, 59, 33, 16)),
+    ("7", pyatspi.ROLE_PUSH_BUTTON, (302, 98, 33, 16)),
+    ("0", pyatspi.ROLE_PUSH_BUTTON, (302, 117, 72, 16)),
+    ("Point", pyatspi.ROLE_PUSH_BUTTON, (380, 117, 33, 16)),
+    ("Plus", pyatspi.ROLE_PUSH_BUTTON, (419, 65, 49, 16)),
+    ("Minus", pyatspi.ROLE_PUSH_BUTTON, (478, 65, 48, 16)),
+    ("Times", pyatspi.ROLE_PUSH_BUTTON, (419, 85, 49, 16)),
+    ("Divide", pyatspi.ROLE_PUSH_BUTTON, (478, 85, 48, 16)),
+    ("Equals", pyatspi.ROLE_PUSH_BUTTON, (419, 117, 49, 16)),
+    ("Clear", pyatspi.ROLE_PUSH_BUTTON, (478, 117, 48, 16)),
+    ("Open File", pyatspi.ROLE_PUSH_BUTTON, (194, 138, 60, 20)),
+    ("Display", pyatspi.ROLE_TEXT, (306, 13, 208, 28)),
+    ("Media player", pyatspi.ROLE_FILLER, (33, 98, 197, 24)),
 ]
 TRANSPORT = ["Play", "Stop", "Next", "Previous", "Step", "Back", "Eject"]
 CLOCK = re.compile(r"^Current Time: (1[01]|[0-9]):[0-5][0-9]:[0-5][0-9] [AP]M$")
@@ -133,22 +135,22 @@ def main():
         clock = wait_for(lambda: next((n for n in descendants(window) if n.name and CLOCK.match(n.name)), None))
         check(clock is not None, "a label reads the time as one text")
         if clock is not None:
-            check(clock.getRoleName() == "label", "the clock is a label, not %s" % clock.getRoleName())
+            check(clock.getRole() == pyatspi.ROLE_LABEL, "the clock is a label, not %s" % clock.getRoleName())
 
         # The controls by name, captions aside: the clock's second may read
         # "0" or "7" as a key does.
         nodes = {}
         for node in descendants(window):
-            if node.getRoleName() != "label":
+            if node.getRole() != pyatspi.ROLE_LABEL:
                 nodes.setdefault(node.name, node)
         for name, role, _ in CONTROLS:
             node = nodes.get(name)
             check(node is not None, "a control named %r" % name)
             if node is not None:
-                check(node.getRoleName() == role, "%r is a %s, not %s" % (name, role, node.getRoleName()))
+                check(node.getRole() == role, "%r is a %s, not %s" % (name, role, node.getRoleName()))
         for name in TRANSPORT:
             node = nodes.get(name)
-            check(node is not None and node.getRoleName() == "push button", "a push button named %r" % name)
+            check(node is not None and node.getRole() == pyatspi.ROLE_PUSH_BUTTON, "a push button named %r" % name)
         for symbol in ["+", "-", "*", "/", "=", "C", "."]:
             check(symbol not in nodes, "no control is named by the bare symbol %r" % symbol)
 
