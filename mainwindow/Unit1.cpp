@@ -102,9 +102,15 @@ void TForm1::btnStartClick(QObject*)
     ChooseAndOpenMedia(*OpenDialog1, *MediaPlayer1);
 }
 
+// The panel shows whole seconds and the timer ticks a hundred times a
+// second: the ticks within the second already shown end at the comparison.
 void TForm1::Timer1Timer(QObject*)
 {
-    if (ShowTimeOfDay(timeSource_(), {*Label2, *Label5, *Label6, *Label7}))
+    const int second = timeSource_().msecsSinceStartOfDay() / 1000;
+    if (second == shownSecond_)
+        return;
+    shownSecond_ = second;
+    if (ShowTimeOfDay(QTime::fromMSecsSinceStartOfDay(second * 1000), {*Label2, *Label5, *Label6, *Label7}))
         Panel2->AccessibleTextChanged();
 }
 

@@ -61,6 +61,7 @@ private:
     Calculator calculator_;
     LocalTime localTime_;
     std::function<QTime()> timeSource_;
+    int shownSecond_ = -1;  // of the day, as the clock shows it; -1 before the first tick
 };
 
 // The one main window, owned by the application object.

@@ -9,7 +9,9 @@
 // - the main window destroyed by another X client (XDestroyWindow, as
 //   `xdotool windowclose` does), which leaves nothing to close by hand.
 // Active while the object lives; the signals' former handling comes back
-// when it goes.
+// when it goes. On GLib's event loop (Qt's own on Linux) the signals come as
+// GLib sources, which add nothing to what the idle loop polls; on another
+// event loop a socket carries them from the handler to the loop.
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
@@ -30,8 +32,12 @@ public:
 
 private:
     void End();
+    void CatchOnGlib();
+    void CatchThroughSocket();
+    void RestoreFormerHandling();
 
     QWidget& mainWindow_;
+    unsigned int glibSources_[3] = {};
     QSocketNotifier* notifier_ = nullptr;
     quintptr destroyedWindow_ = 0;  // the main window's X window, once another client destroyed it
     struct sigaction formerTerm_ {};

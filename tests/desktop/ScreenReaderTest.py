@@ -12,7 +12,10 @@
 #   gives: each control where the layout puts it in the window, scaled, and
 #   on X11 the window where the X server has it, so that a click at a
 #   reported position lands on the key (on Wayland a window has no known
-#   place on the screen);
+#   place on the screen, and at the compositor's output scale
+#   (DESKTRIO_OUTPUT_SCALE) positions stay in the compositor's pixels: a
+#   program that scaled them by its device pixel ratio, as X11 needs, would
+#   report them twice as far);
 # - a key can be pressed through its action.
 import os
 import re

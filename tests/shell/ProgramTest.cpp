@@ -327,19 +327,29 @@ private slots:
 
     // SIGTERM (a session ending), SIGINT (Ctrl+C) and SIGHUP (the terminal
     // closing) close the window and end the program with 0, as its close box
-    // does.
+    // does: on Qt's usual event loop, which runs on GLib, and on Qt's own
+    // (QT_NO_GLIB), where the signals take another way to the loop.
     void terminationSignalsEndTheProgram_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGTERM") << SIGTERM;
-        QTest::newRow("SIGINT") << SIGINT;
-        QTest::newRow("SIGHUP") << SIGHUP;
+        QTest::addColumn<bool>("glib");
+        for (const bool glib : {true, false}) {
+            const char* loop = glib ? "GLib loop" : "Qt's own loop";
+            QTest::addRow("SIGTERM, %s", loop) << SIGTERM << glib;
+            QTest::addRow("SIGINT, %s", loop) << SIGINT << glib;
+            QTest::addRow("SIGHUP, %s", loop) << SIGHUP << glib;
+        }
     }
 
     void terminationSignalsEndTheProgram()
     {
         QFETCH(int, signal);
+        QFETCH(bool, glib);
         QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!glib)
+            environment.insert(QStringLiteral("QT_NO_GLIB"), QStringLiteral("1"));
+        program.setProcessEnvironment(environment);
         QVERIFY(!StartProgram(program).isEmpty());
         QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signal), 0);
         QVERIFY(program.waitForFinished(5000));
