@@ -11,6 +11,7 @@
 #include <memory>
 
 class MediaDevice;
+class TOpenDialog;
 class TransportButton;
 
 class TMediaPlayer : public QWidget {
@@ -67,7 +68,6 @@ protected:
 
 private:
     MediaDevice& OpenDevice() const;
-    void Press(Button button);
     void UpdateButtons();
     void MoveHighlight(int step);
     void KeepHighlightUsable();
@@ -80,3 +80,8 @@ private:
     int highlighted_ = -1;  // index into buttons_, -1 when none is usable
     PlayState reportedState_ = PlayState::NoDevice;
 };
+
+// "Open File": shows the dialog starting at "0"; a result of exactly "0"
+// means nothing was chosen and changes nothing. Otherwise the bar opens the
+// chosen file (and may throw EMCIDeviceError).
+void ChooseAndOpenMedia(TOpenDialog& dialog, TMediaPlayer& player);
