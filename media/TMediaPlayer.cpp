@@ -39,15 +39,6 @@ constexpr QSize kBarSize{197, 24};
 // The side of a sign, in device-independent pixels.
 constexpr int kSignSide = 16;
 
-QPainterPath Triangle(QPointF a, QPointF b, QPointF c)
-{
-    QPainterPath path(a);
-    path.lineTo(b);
-    path.lineTo(c);
-    path.closeSubpath();
-    return path;
-}
-
 // The usual transport signs on a 16-pixel square: a triangle to play, a
 // square to stop, two triangles with a bar to skip, two without to seek, a
 // triangle over a bar to eject. Previous and Back are Next and Step mirrored.
@@ -59,24 +50,24 @@ QPainterPath SignFor(TMediaPlayer::Button button)
     QPainterPath path;
     switch (button) {
     case Button::Play:
-        path = Triangle({4, 2.5}, {13, 8}, {4, 13.5});
+        path.addPolygon(QPolygonF{{4, 2.5}, {13, 8}, {4, 13.5}});
         break;
     case Button::Stop:
         path.addRect(3.5, 3.5, 9, 9);
         break;
     case Button::Next:
     case Button::Prev:
-        path = Triangle({1.5, 3.5}, {7, 8}, {1.5, 12.5});
-        path.addPath(Triangle({7, 3.5}, {12.5, 8}, {7, 12.5}));
+        path.addPolygon(QPolygonF{{1.5, 3.5}, {7, 8}, {1.5, 12.5}});
+        path.addPolygon(QPolygonF{{7, 3.5}, {12.5, 8}, {7, 12.5}});
         path.addRect(12.5, 3.5, 2, 9);
         break;
     case Button::Step:
     case Button::Back:
-        path = Triangle({2.5, 3.5}, {8, 8}, {2.5, 12.5});
-        path.addPath(Triangle({8, 3.5}, {13.5, 8}, {8, 12.5}));
+        path.addPolygon(QPolygonF{{2.5, 3.5}, {8, 8}, {2.5, 12.5}});
+        path.addPolygon(QPolygonF{{8, 3.5}, {13.5, 8}, {8, 12.5}});
         break;
     case Button::Eject:
-        path = Triangle({2, 10}, {8, 3}, {14, 10});
+        path.addPolygon(QPolygonF{{2, 10}, {8, 3}, {14, 10}});
         path.addRect(2, 12, 12, 2);
         break;
     }
@@ -139,17 +130,11 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        switch (event->type()) {
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-        case QEvent::Resize:
-        case QEvent::Show:
+        const QEvent::Type type = event->type();
+        if (type == QEvent::FocusIn || type == QEvent::FocusOut || type == QEvent::Resize || type == QEvent::Show) {
             setGeometry(parentWidget()->rect());
             raise();
             setVisible(parentWidget()->hasFocus());
-            break;
-        default:
-            break;
         }
         return false;
     }
