@@ -5,7 +5,7 @@
 #include "media/TOpenDialog.h"
 #include "shell/TApplication.h"
 
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -124,21 +124,9 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
         hide();
-        bar->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::FocusIn || type == QEvent::FocusOut || type == QEvent::Resize || type == QEvent::Show) {
-            setGeometry(parentWidget()->rect());
-            raise();
-            setVisible(parentWidget()->hasFocus());
-        }
-        return false;
-    }
-
     void paintEvent(QPaintEvent*) override { DrawFocusFrame(this, rect(), QStyle::State_HasFocus); }
 };
 
@@ -178,7 +166,7 @@ TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Media player"));
-    auto* row = new QHBoxLayout(this);
+    auto* row = new QGridLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     for (int index = 0; index < kButtonCount; ++index) {
@@ -191,10 +179,12 @@ TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent)
         // the window does.
         connect(button, &QAbstractButton::clicked, this,
                 [this, command = face.command] { TApplication::Guarded([this, command] { (this->*command)(); }); });
-        row->addWidget(button);
+        row->addWidget(button, 0, index);
         buttons_[index] = button;
     }
-    new BarFocusFrame(this);
+    // Made after the buttons, so drawn over them.
+    focusFrame_ = new BarFocusFrame(this);
+    row->addWidget(focusFrame_, 0, 0, 1, kButtonCount);
     UpdateButtons();
 }
 
@@ -346,8 +336,11 @@ void TMediaPlayer::MoveHighlight(int step)
     ShowHighlight();
 }
 
+// The frame around the bar and the highlight show while the bar has the
+// focus.
 void TMediaPlayer::ShowHighlight()
 {
+    focusFrame_->setVisible(hasFocus());
     for (int index = 0; index < kButtonCount; ++index)
         buttons_[index]->SetHighlighted(hasFocus() && index == highlighted_);
 }

@@ -78,6 +78,7 @@ private:
     std::unique_ptr<MediaDevice> device_;
     std::array<TransportButton*, kButtonCount> buttons_{};
     int highlighted_ = -1;  // index into buttons_, -1 when none is usable
+    QWidget* focusFrame_ = nullptr;
     PlayState reportedState_ = PlayState::NoDevice;
 };
 
