@@ -19,18 +19,18 @@ QString RefusalOf(const char* name)
 {
     const QString shown = QFile::decodeName(name);
     struct stat status {};
-    if (::stat(name, &status) != 0) {
-        if (errno == EACCES)
-            return QStringLiteral("Permission denied: \"%1\" cannot be read.").arg(shown);
+    if (::stat(name, &status) == 0) {
+        if (S_ISDIR(status.st_mode))
+            return QStringLiteral("\"%1\" is a directory, not a media file.").arg(shown);
+        if (!S_ISREG(status.st_mode))
+            return QStringLiteral("\"%1\" is not a regular file.").arg(shown);
+        if (::access(name, R_OK) == 0)
+            return {};
+    } else if (errno != EACCES) {
         return QStringLiteral("The file \"%1\" was not found.").arg(shown);
     }
-    if (S_ISDIR(status.st_mode))
-        return QStringLiteral("\"%1\" is a directory, not a media file.").arg(shown);
-    if (!S_ISREG(status.st_mode))
-        return QStringLiteral("\"%1\" is not a regular file.").arg(shown);
-    if (::access(name, R_OK) != 0)
-        return QStringLiteral("Permission denied: \"%1\" cannot be read.").arg(shown);
-    return {};
+    // A regular file it may not read, or a folder on the way it may not enter.
+    return QStringLiteral("Permission denied: \"%1\" cannot be read.").arg(shown);
 }
 
 // A demuxer that reads a playlist or manifest takes its sources' errors for

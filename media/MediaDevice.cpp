@@ -293,12 +293,13 @@ void MediaDevice::Load()
     g_object_get(pipeline_, "n-video", &videoStreams, nullptr);
     if (videoStreams > 0) {
         videoWindow_->show();
-    } else {
+        return;
+    }
+    {
         std::lock_guard lock(reports_->mutex);
         reports_->window = nullptr;
     }
-    if (videoStreams <= 0)
-        videoWindow_.reset();
+    videoWindow_.reset();
 }
 
 void MediaDevice::Receive(GstMessage* message)
