@@ -361,10 +361,9 @@ void TMediaPlayer::keyPressEvent(QKeyEvent* event)
             buttons_[highlighted_]->click();
         break;
     default:
-        QWidget::keyPressEvent(event);
-        return;
+        QWidget::keyPressEvent(event);  // not the bar's: passed on
+        break;
     }
-    event->accept();
 }
 
 void TMediaPlayer::focusInEvent(QFocusEvent* event)
