@@ -22,6 +22,22 @@
 
 #include <malloc.h>
 
+// Where the engine's threads hand over what they report and the frames they
+// show, for the GUI thread to take up in its event loop. Shared by the
+// device and the engine's callbacks, which may outlive it; the device and its
+// window are forgotten, under the lock, before they go.
+struct EngineReports {
+    std::mutex mutex;
+    MediaDevice* device = nullptr;
+    VideoWindow* window = nullptr;
+    // The latest frame; frames that come faster than they are painted
+    // replace one another here.
+    QImage frame;
+    bool framePosted = false;
+
+    static void Forget(gpointer reports) { delete static_cast<std::shared_ptr<EngineReports>*>(reports); }
+};
+
 namespace {
 
 // A file loads in well under a second; ten seconds is past any slow disk or
@@ -114,26 +130,6 @@ QString TextOf(GstMessage* message, const QString& fileName, const QString& miss
     return QStringLiteral("Unknown error code");
 }
 
-} // namespace
-
-// Where the engine's threads hand over what they report and the frames they
-// show, for the GUI thread to take up in its event loop. Shared by the
-// device and the engine's callbacks, which may outlive it; the device and its
-// window are forgotten, under the lock, before they go.
-struct EngineReports {
-    std::mutex mutex;
-    MediaDevice* device = nullptr;
-    VideoWindow* window = nullptr;
-    // The latest frame; frames that come faster than they are painted
-    // replace one another here.
-    QImage frame;
-    bool framePosted = false;
-
-    static void Forget(gpointer reports) { delete static_cast<std::shared_ptr<EngineReports>*>(reports); }
-};
-
-namespace {
-
 std::shared_ptr<EngineReports>& ReportsOf(gpointer data)
 {
     return *static_cast<std::shared_ptr<EngineReports>*>(data);
@@ -170,17 +166,15 @@ GstFlowReturn HandFrame(GstSample* sample, gpointer data)
     reports->frame = std::move(picture);
     if (!reports->framePosted) {
         reports->framePosted = true;
-        QMetaObject::invokeMethod(reports->window, [reports] {
+        // A window that goes first takes the call with it.
+        QMetaObject::invokeMethod(reports->window, [reports, window = reports->window] {
             QImage latest;
-            VideoWindow* window = nullptr;
             {
                 std::lock_guard taking(reports->mutex);
                 latest = std::exchange(reports->frame, {});
                 reports->framePosted = false;
-                window = reports->window;
             }
-            if (window)
-                window->ShowPicture(latest);
+            window->ShowPicture(latest);
         }, Qt::QueuedConnection);
     }
     return GST_FLOW_OK;
