@@ -78,7 +78,7 @@ private:
     std::unique_ptr<MediaDevice> device_;
     std::array<TransportButton*, kButtonCount> buttons_{};
     int highlighted_ = -1;  // index into buttons_, -1 when none is usable
-    QWidget* focusFrame_ = nullptr;
+    QWidget* focusFrame_ = nullptr;  // around the bar, over the buttons
     PlayState reportedState_ = PlayState::NoDevice;
 };
 
