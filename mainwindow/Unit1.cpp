@@ -4,7 +4,6 @@
 #include "calculator/Exception.h"
 #include "calculator/FloatEnvironment.h"
 #include "clock/TimeOfDay.h"
-#include "media/OpenFile.h"
 #include "media/TMediaPlayer.h"
 #include "media/TOpenDialog.h"
 #include "shell/TApplication.h"

@@ -13,26 +13,24 @@
 
 namespace {
 
-constexpr const char* kFactoryName = "desktriofilesrc";
-
 // Why name cannot be read, in words; empty for a regular file it may read.
 // Looks at the name without opening it, which for a pipe would block.
 QString RefusalOf(const char* name)
 {
     const QString shown = QFile::decodeName(name);
     struct stat status {};
-    if (::stat(name, &status) != 0) {
-        if (errno == EACCES)
-            return QStringLiteral("Permission denied: \"%1\" cannot be read.").arg(shown);
+    if (::stat(name, &status) == 0) {
+        if (S_ISDIR(status.st_mode))
+            return QStringLiteral("\"%1\" is a directory, not a media file.").arg(shown);
+        if (!S_ISREG(status.st_mode))
+            return QStringLiteral("\"%1\" is not a regular file.").arg(shown);
+        if (::access(name, R_OK) == 0)
+            return {};
+    } else if (errno != EACCES) {
         return QStringLiteral("The file \"%1\" was not found.").arg(shown);
     }
-    if (S_ISDIR(status.st_mode))
-        return QStringLiteral("\"%1\" is a directory, not a media file.").arg(shown);
-    if (!S_ISREG(status.st_mode))
-        return QStringLiteral("\"%1\" is not a regular file.").arg(shown);
-    if (::access(name, R_OK) != 0)
-        return QStringLiteral("Permission denied: \"%1\" cannot be read.").arg(shown);
-    return {};
+    // A regular file it may not read, or a folder on the way it may not enter.
+    return QStringLiteral("Permission denied: \"%1\" cannot be read.").arg(shown);
 }
 
 // A demuxer that reads a playlist or manifest takes its sources' errors for
@@ -89,20 +87,11 @@ GQuark FileRefusalDomain()
 
 void RegisterFileSource()
 {
-    GstElementFactory* found = gst_element_factory_find(kFactoryName);
-    if (found) {
-        gst_object_unref(found);
-        return;
-    }
-    GstElementFactory* fileSource = gst_element_factory_find("filesrc");
+    GstElement* fileSource = gst_element_factory_make("filesrc", nullptr);
     if (!fileSource)
         return;  // nothing to put ahead of: no file plays at all
-    auto* loaded = GST_ELEMENT_FACTORY(gst_plugin_feature_load(GST_PLUGIN_FEATURE(fileSource)));
-    gst_object_unref(fileSource);
-    if (!loaded)
-        return;
-    const GType parent = gst_element_factory_get_element_type(loaded);
-    gst_object_unref(loaded);
+    const GType parent = G_OBJECT_TYPE(fileSource);
+    gst_object_unref(gst_object_ref_sink(fileSource));
     GTypeQuery sizes{};
     g_type_query(parent, &sizes);
     GTypeInfo info{};
@@ -110,5 +99,5 @@ void RegisterFileSource()
     info.class_init = InitClass;
     info.instance_size = static_cast<guint16>(sizes.instance_size);
     const GType type = g_type_register_static(parent, "DesktrioFileSrc", &info, GTypeFlags{});
-    gst_element_register(nullptr, kFactoryName, GST_RANK_PRIMARY + 1, type);
+    gst_element_register(nullptr, "desktriofilesrc", GST_RANK_PRIMARY + 1, type);
 }

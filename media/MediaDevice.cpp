@@ -22,6 +22,22 @@
 
 #include <malloc.h>
 
+// Where the engine's threads hand over what they report and the frames they
+// show, for the GUI thread to take up in its event loop. Shared by the
+// device and the engine's callbacks, which may outlive it; the device and its
+// window are forgotten, under the lock, before they go.
+struct EngineReports {
+    std::mutex mutex;
+    MediaDevice* device = nullptr;
+    VideoWindow* window = nullptr;
+    // The latest frame; frames that come faster than they are painted
+    // replace one another here.
+    QImage frame;
+    bool framePosted = false;
+
+    static void Forget(gpointer reports) { delete static_cast<std::shared_ptr<EngineReports>*>(reports); }
+};
+
 namespace {
 
 // A file loads in well under a second; ten seconds is past any slow disk or
@@ -55,52 +71,44 @@ void StartEngine()
 }
 
 // A frame as a picture to paint, sharing the engine's memory: the picture
-// keeps the frame mapped until the last copy of it goes.
-struct MappedFrame {
-    GstVideoFrame frame;
-    GstSample* sample;
-};
-
+// keeps the frame mapped, and with it its buffer, until the last copy of it
+// goes.
 QImage PictureOf(GstSample* sample)
 {
     GstVideoInfo info;
-    auto* mapped = new MappedFrame{{}, sample};
-    if (!gst_video_info_from_caps(&info, gst_sample_get_caps(sample))
-        || !gst_video_frame_map(&mapped->frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
-        gst_sample_unref(sample);
-        delete mapped;
+    auto* frame = new GstVideoFrame{};
+    const bool mapped = gst_video_info_from_caps(&info, gst_sample_get_caps(sample))
+                        && gst_video_frame_map(frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ);
+    gst_sample_unref(sample);
+    if (!mapped) {
+        delete frame;
         return {};
     }
-    GstVideoFrame& frame = mapped->frame;
-    return QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)), GST_VIDEO_FRAME_WIDTH(&frame),
-                  GST_VIDEO_FRAME_HEIGHT(&frame), GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB32,
+    return QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)), GST_VIDEO_FRAME_WIDTH(frame),
+                  GST_VIDEO_FRAME_HEIGHT(frame), GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0), QImage::Format_RGB32,
                   [](void* data) {
-                      auto* done = static_cast<MappedFrame*>(data);
-                      gst_video_frame_unmap(&done->frame);
-                      gst_sample_unref(done->sample);
+                      auto* done = static_cast<GstVideoFrame*>(data);
+                      gst_video_frame_unmap(done);
                       delete done;
                   },
-                  mapped);
+                  frame);
 }
 
 // What the engine reports, in words for the user; the engine's own detail
 // goes to standard error.
 QString TextOf(GstMessage* message, const QString& fileName, const QString& missingDecoder)
 {
+    GstObject* source = GST_MESSAGE_SRC(message);
     GError* error = nullptr;
     gchar* detail = nullptr;
     gst_message_parse_error(message, &error, &detail);
-    std::fprintf(stderr, "media engine: %s: %s (%s)\n", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), error->message,
-                 detail ? detail : "");
+    std::fprintf(stderr, "media engine: %s: %s (%s)\n", GST_OBJECT_NAME(source), error->message, detail ? detail : "");
     const GQuark domain = error->domain;
     const int code = error->code;
     // A demuxer of playlists and manifests reports a segment it could not
     // fetch as a failed stream.
-    const GstElementFactory* factory =
-        GST_IS_ELEMENT(GST_MESSAGE_SRC(message)) ? gst_element_get_factory(GST_ELEMENT(GST_MESSAGE_SRC(message))) : nullptr;
-    const char* kind = factory ? gst_element_factory_get_metadata(const_cast<GstElementFactory*>(factory),
-                                                                  GST_ELEMENT_METADATA_KLASS)
-                               : nullptr;
+    GstElementFactory* factory = GST_IS_ELEMENT(source) ? gst_element_get_factory(GST_ELEMENT(source)) : nullptr;
+    const char* kind = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
     const bool fetching = kind && std::strstr(kind, "Adaptive") && code == GST_STREAM_ERROR_FAILED;
     QString text = QString::fromUtf8(error->message);
     g_clear_error(&error);
@@ -122,26 +130,6 @@ QString TextOf(GstMessage* message, const QString& fileName, const QString& miss
     return QStringLiteral("Unknown error code");
 }
 
-} // namespace
-
-// Where the engine's threads hand over what they report and the frames they
-// show, for the GUI thread to take up in its event loop. Shared by the
-// device and the engine's callbacks, which may outlive it; the device and its
-// window are forgotten, under the lock, before they go.
-struct EngineReports {
-    std::mutex mutex;
-    MediaDevice* device = nullptr;
-    VideoWindow* window = nullptr;
-    // The latest frame; frames that come faster than they are painted
-    // replace one another here.
-    QImage frame;
-    bool framePosted = false;
-
-    static void Forget(gpointer reports) { delete static_cast<std::shared_ptr<EngineReports>*>(reports); }
-};
-
-namespace {
-
 std::shared_ptr<EngineReports>& ReportsOf(gpointer data)
 {
     return *static_cast<std::shared_ptr<EngineReports>*>(data);
@@ -152,20 +140,9 @@ std::shared_ptr<EngineReports>& ReportsOf(gpointer data)
 // handler's to unref.
 GstBusSyncReply HandOver(GstBus*, GstMessage* message, gpointer data)
 {
-    bool followed = false;
-    switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_ERROR:
-    case GST_MESSAGE_EOS:
-    case GST_MESSAGE_ASYNC_DONE:
-    case GST_MESSAGE_DURATION_CHANGED:
-        followed = true;
-        break;
-    case GST_MESSAGE_ELEMENT:
-        followed = gst_is_missing_plugin_message(message);
-        break;
-    default:
-        break;
-    }
+    constexpr int kFollowed =
+        GST_MESSAGE_ERROR | GST_MESSAGE_EOS | GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_DURATION_CHANGED;
+    const bool followed = (GST_MESSAGE_TYPE(message) & kFollowed) != 0 || gst_is_missing_plugin_message(message);
     std::shared_ptr<GstMessage> held(message, gst_message_unref);
     if (!followed)
         return GST_BUS_DROP;
@@ -189,17 +166,15 @@ GstFlowReturn HandFrame(GstSample* sample, gpointer data)
     reports->frame = std::move(picture);
     if (!reports->framePosted) {
         reports->framePosted = true;
-        QMetaObject::invokeMethod(reports->window, [reports] {
+        // A window that goes first takes the call with it.
+        QMetaObject::invokeMethod(reports->window, [reports, window = reports->window] {
             QImage latest;
-            VideoWindow* window = nullptr;
             {
                 std::lock_guard taking(reports->mutex);
                 latest = std::exchange(reports->frame, {});
                 reports->framePosted = false;
-                window = reports->window;
             }
-            if (window)
-                window->ShowPicture(latest);
+            window->ShowPicture(latest);
         }, Qt::QueuedConnection);
     }
     return GST_FLOW_OK;
@@ -211,9 +186,8 @@ GstElement* MakeVideoSink(const std::shared_ptr<EngineReports>& reports)
     if (!sink)
         Fail(QStringLiteral("The media engine is incomplete: its application sink is not installed."));
     // The window paints 32-bit RGB; the engine converts to it.
-    GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx");
-    g_object_set(sink, "caps", caps, "enable-last-sample", FALSE, "max-buffers", 1u, "drop", TRUE, nullptr);
-    gst_caps_unref(caps);
+    gst_util_set_object_arg(G_OBJECT(sink), "caps", "video/x-raw,format=BGRx");
+    g_object_set(sink, "enable-last-sample", FALSE, "max-buffers", 1u, "drop", TRUE, nullptr);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_preroll = [](GstAppSink* appSink, gpointer data) {
         return HandFrame(gst_app_sink_pull_preroll(appSink), data);
@@ -274,8 +248,7 @@ MediaDevice::~MediaDevice()
         reports_->frame = {};
     }
     videoWindow_.reset();
-    if (pipeline_)
-        TakeDown(pipeline_);
+    TakeDown(pipeline_);
 }
 
 std::unique_ptr<MediaDevice> MediaDevice::Open(const QString& fileName, QWidget* owner)
@@ -314,30 +287,30 @@ void MediaDevice::Load()
     g_object_get(pipeline_, "n-video", &videoStreams, nullptr);
     if (videoStreams > 0) {
         videoWindow_->show();
-    } else {
+        return;
+    }
+    {
         std::lock_guard lock(reports_->mutex);
         reports_->window = nullptr;
     }
-    if (videoStreams <= 0)
-        videoWindow_.reset();
+    videoWindow_.reset();
 }
 
 void MediaDevice::Receive(GstMessage* message)
 {
     switch (GST_MESSAGE_TYPE(message)) {
-    case GST_MESSAGE_ERROR:
+    case GST_MESSAGE_ERROR: {
+        const QString text = TextOf(message, fileName_, missingDecoder_);  // also to standard error
         if (loading_) {
             if (failure_.isEmpty())
-                failure_ = TextOf(message, fileName_, missingDecoder_);
+                failure_ = text;
             loading_->quit();
-        } else {
-            TextOf(message, fileName_, missingDecoder_);  // for standard error
-            if (playing_) {
-                playing_ = false;
-                emit PlayingChanged();
-            }
+        } else if (playing_) {
+            playing_ = false;
+            emit PlayingChanged();
         }
         break;
+    }
     case GST_MESSAGE_ELEMENT: {
         gchar* description = gst_missing_plugin_message_get_description(message);
         missingDecoder_ = QString::fromUtf8(description);

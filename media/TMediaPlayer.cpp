@@ -2,36 +2,35 @@
 
 #include "media/EMCIDeviceError.h"
 #include "media/MediaDevice.h"
-#include "media/TransportButton.h"
+#include "media/TOpenDialog.h"
 #include "shell/TApplication.h"
 
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
+#include <QToolButton>
 #include <QTransform>
-
-#include <utility>
 
 namespace {
 
 struct ButtonFace {
-    TMediaPlayer::Button button;
     const char* name;     // accessible name
     const char* toolTip;
+    void (TMediaPlayer::*command)();
 };
 
-// In the order drawn.
+// In the order drawn, that of TMediaPlayer::Button.
 constexpr std::array<ButtonFace, TMediaPlayer::kButtonCount> kFaces{{
-    {TMediaPlayer::Button::Play, "Play", "Play"},
-    {TMediaPlayer::Button::Stop, "Stop", "Stop"},
-    {TMediaPlayer::Button::Next, "Next", "Next: go to the end"},
-    {TMediaPlayer::Button::Prev, "Previous", "Previous: go to the start"},
-    {TMediaPlayer::Button::Step, "Step", "Step: a tenth of the length forward"},
-    {TMediaPlayer::Button::Back, "Back", "Back: a tenth of the length backward"},
-    {TMediaPlayer::Button::Eject, "Eject", "Eject"},
+    {"Play", "Play", &TMediaPlayer::Play},
+    {"Stop", "Stop", &TMediaPlayer::Stop},
+    {"Next", "Next: go to the end", &TMediaPlayer::Next},
+    {"Previous", "Previous: go to the start", &TMediaPlayer::Prev},
+    {"Step", "Step: a tenth of the length forward", &TMediaPlayer::Step},
+    {"Back", "Back: a tenth of the length backward", &TMediaPlayer::Back},
+    {"Eject", "Eject", &TMediaPlayer::Eject},
 }};
 
 // The size the window gives the bar.
@@ -39,15 +38,6 @@ constexpr QSize kBarSize{197, 24};
 
 // The side of a sign, in device-independent pixels.
 constexpr int kSignSide = 16;
-
-QPainterPath Triangle(QPointF a, QPointF b, QPointF c)
-{
-    QPainterPath path(a);
-    path.lineTo(b);
-    path.lineTo(c);
-    path.closeSubpath();
-    return path;
-}
 
 // The usual transport signs on a 16-pixel square: a triangle to play, a
 // square to stop, two triangles with a bar to skip, two without to seek, a
@@ -60,24 +50,24 @@ QPainterPath SignFor(TMediaPlayer::Button button)
     QPainterPath path;
     switch (button) {
     case Button::Play:
-        path = Triangle({4, 2.5}, {13, 8}, {4, 13.5});
+        path.addPolygon(QPolygonF{{4, 2.5}, {13, 8}, {4, 13.5}});
         break;
     case Button::Stop:
         path.addRect(3.5, 3.5, 9, 9);
         break;
     case Button::Next:
     case Button::Prev:
-        path = Triangle({1.5, 3.5}, {7, 8}, {1.5, 12.5});
-        path.addPath(Triangle({7, 3.5}, {12.5, 8}, {7, 12.5}));
+        path.addPolygon(QPolygonF{{1.5, 3.5}, {7, 8}, {1.5, 12.5}});
+        path.addPolygon(QPolygonF{{7, 3.5}, {12.5, 8}, {7, 12.5}});
         path.addRect(12.5, 3.5, 2, 9);
         break;
     case Button::Step:
     case Button::Back:
-        path = Triangle({2.5, 3.5}, {8, 8}, {2.5, 12.5});
-        path.addPath(Triangle({8, 3.5}, {13.5, 8}, {8, 12.5}));
+        path.addPolygon(QPolygonF{{2.5, 3.5}, {8, 8}, {2.5, 12.5}});
+        path.addPolygon(QPolygonF{{8, 3.5}, {13.5, 8}, {8, 12.5}});
         break;
     case Button::Eject:
-        path = Triangle({2, 10}, {8, 3}, {14, 10});
+        path.addPolygon(QPolygonF{{2, 10}, {8, 3}, {14, 10}});
         path.addRect(2, 12, 12, 2);
         break;
     }
@@ -110,9 +100,17 @@ QIcon IconFor(TMediaPlayer::Button button, const QWidget& widget)
     return icon;
 }
 
-int IndexOf(TMediaPlayer::Button button)
+// A focus frame on rect of widget, as the style draws one, with state added
+// to the widget's own: some styles draw it only for a focus that came by
+// keyboard.
+void DrawFocusFrame(QWidget* widget, const QRect& rect, QStyle::State state)
 {
-    return static_cast<int>(button);
+    QStylePainter painter(widget);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(widget);
+    frame.state |= QStyle::State_KeyboardFocusChange | state;
+    frame.rect = rect;
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
 }
 
 // A focus frame around the whole bar while the bar has the keyboard focus. It
@@ -126,60 +124,67 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
         hide();
-        bar->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::FocusIn:
-        case QEvent::FocusOut:
-        case QEvent::Resize:
-        case QEvent::Show:
-            setGeometry(parentWidget()->rect());
-            raise();
-            setVisible(parentWidget()->hasFocus());
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-    void paintEvent(QPaintEvent*) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionFocusRect frame;
-        frame.initFrom(this);
-        frame.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;  // some styles draw it only then
-        frame.rect = rect();
-        painter.drawPrimitive(QStyle::PE_FrameFocusRect, frame);
-    }
+    void paintEvent(QPaintEvent*) override { DrawFocusFrame(this, rect(), QStyle::State_HasFocus); }
 };
 
 } // namespace
+
+// One button of the transport bar: a tool button that never takes the focus
+// itself and draws a focus frame while the bar has put its highlight on it.
+class TransportButton : public QToolButton {
+public:
+    explicit TransportButton(QWidget* parent) : QToolButton(parent)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+
+    void SetHighlighted(bool highlighted)
+    {
+        if (highlighted_ == highlighted)
+            return;
+        highlighted_ = highlighted;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QToolButton::paintEvent(event);
+        if (highlighted_)
+            DrawFocusFrame(this, rect().adjusted(2, 2, -2, -2), {});
+    }
+
+private:
+    bool highlighted_ = false;
+};
 
 TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Media player"));
-    auto* row = new QHBoxLayout(this);
+    auto* row = new QGridLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    for (const ButtonFace& face : kFaces) {
+    for (int index = 0; index < kButtonCount; ++index) {
+        const ButtonFace& face = kFaces[index];
         auto* button = new TransportButton(this);
-        button->setIcon(IconFor(face.button, *this));
+        button->setIcon(IconFor(static_cast<Button>(index), *this));
         button->setAccessibleName(QString::fromLatin1(face.name));
         button->setToolTip(QString::fromLatin1(face.toolTip));
         // A failing command goes to the error box, as a failing handler of
         // the window does.
         connect(button, &QAbstractButton::clicked, this,
-                [this, kind = face.button] { TApplication::Guarded([this, kind] { Press(kind); }); });
-        row->addWidget(button);
-        buttons_[IndexOf(face.button)] = button;
+                [this, command = face.command] { TApplication::Guarded([this, command] { (this->*command)(); }); });
+        row->addWidget(button, 0, index);
+        buttons_[index] = button;
     }
-    new BarFocusFrame(this);
+    // Made after the buttons, so drawn over them.
+    focusFrame_ = new BarFocusFrame(this);
+    row->addWidget(focusFrame_, 0, 0, 1, kButtonCount);
     UpdateButtons();
 }
 
@@ -204,10 +209,9 @@ void TMediaPlayer::Open()
 
 void TMediaPlayer::Close()
 {
-    // Take the device out first: whatever it reports while closing finds
-    // nothing open.
-    std::unique_ptr<MediaDevice> closing = std::move(device_);
-    closing.reset();
+    // reset() takes the device out before it deletes it: whatever it
+    // reports while closing finds nothing open.
+    device_.reset();
     UpdateButtons();
 }
 
@@ -278,44 +282,17 @@ qint64 TMediaPlayer::Length() const
     return device_ ? device_->Length() : 0;
 }
 
-void TMediaPlayer::Press(Button button)
-{
-    switch (button) {
-    case Button::Play: Play(); break;
-    case Button::Stop: Stop(); break;
-    case Button::Next: Next(); break;
-    case Button::Prev: Prev(); break;
-    case Button::Step: Step(); break;
-    case Button::Back: Back(); break;
-    case Button::Eject: Eject(); break;
-    }
-}
-
 // Play and Stop take turns; Next and Previous are there for every open file;
 // Step and Back only for a picture; no file can be ejected.
 void TMediaPlayer::UpdateButtons()
 {
     const PlayState state = State();
-    std::array<bool, kButtonCount> usable{};
-    const auto allow = [&usable](Button button) { usable[IndexOf(button)] = true; };
-    switch (state) {
-    case PlayState::NoDevice:
-        break;
-    case PlayState::Stopped:
-        allow(Button::Play);
-        allow(Button::Next);
-        allow(Button::Prev);
-        break;
-    case PlayState::Playing:
-        allow(Button::Stop);
-        allow(Button::Next);
-        allow(Button::Prev);
-        break;
-    }
-    if (device_ && device_->HasVideo()) {
-        allow(Button::Step);
-        allow(Button::Back);
-    }
+    const bool open = state != PlayState::NoDevice;
+    const bool picture = open && device_->HasVideo();
+    // In the order of Button.
+    const std::array<bool, kButtonCount> usable{
+        state == PlayState::Stopped, state == PlayState::Playing, open, open, picture, picture, false,
+    };
     for (int index = 0; index < kButtonCount; ++index)
         buttons_[index]->setEnabled(usable[index]);
     KeepHighlightUsable();
@@ -359,8 +336,11 @@ void TMediaPlayer::MoveHighlight(int step)
     ShowHighlight();
 }
 
+// The frame around the bar and the highlight show while the bar has the
+// focus.
 void TMediaPlayer::ShowHighlight()
 {
+    focusFrame_->setVisible(hasFocus());
     for (int index = 0; index < kButtonCount; ++index)
         buttons_[index]->SetHighlighted(hasFocus() && index == highlighted_);
 }
@@ -381,10 +361,9 @@ void TMediaPlayer::keyPressEvent(QKeyEvent* event)
             buttons_[highlighted_]->click();
         break;
     default:
-        QWidget::keyPressEvent(event);
-        return;
+        QWidget::keyPressEvent(event);  // not the bar's: passed on
+        break;
     }
-    event->accept();
 }
 
 void TMediaPlayer::focusInEvent(QFocusEvent* event)
@@ -397,4 +376,15 @@ void TMediaPlayer::focusOutEvent(QFocusEvent* event)
 {
     QWidget::focusOutEvent(event);
     ShowHighlight();
+}
+
+void ChooseAndOpenMedia(TOpenDialog& dialog, TMediaPlayer& player)
+{
+    const QString noFile = QStringLiteral("0");
+    dialog.SetFileName(noFile);
+    dialog.Execute();
+    if (dialog.FileName() == noFile)
+        return;
+    player.SetFileName(dialog.FileName());
+    player.Open();
 }

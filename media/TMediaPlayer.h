@@ -11,6 +11,7 @@
 #include <memory>
 
 class MediaDevice;
+class TOpenDialog;
 class TransportButton;
 
 class TMediaPlayer : public QWidget {
@@ -67,7 +68,6 @@ protected:
 
 private:
     MediaDevice& OpenDevice() const;
-    void Press(Button button);
     void UpdateButtons();
     void MoveHighlight(int step);
     void KeepHighlightUsable();
@@ -78,5 +78,11 @@ private:
     std::unique_ptr<MediaDevice> device_;
     std::array<TransportButton*, kButtonCount> buttons_{};
     int highlighted_ = -1;  // index into buttons_, -1 when none is usable
+    QWidget* focusFrame_ = nullptr;  // around the bar, over the buttons
     PlayState reportedState_ = PlayState::NoDevice;
 };
+
+// "Open File": shows the dialog starting at "0"; a result of exactly "0"
+// means nothing was chosen and changes nothing. Otherwise the bar opens the
+// chosen file (and may throw EMCIDeviceError).
+void ChooseAndOpenMedia(TOpenDialog& dialog, TMediaPlayer& player);

@@ -6,7 +6,6 @@
 
 #include "media/EMCIDeviceError.h"
 #include "media/MediaDevice.h"
-#include "media/OpenFile.h"
 #include "media/TMediaPlayer.h"
 #include "media/TOpenDialog.h"
 
