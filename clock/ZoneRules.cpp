@@ -261,24 +261,35 @@ std::string ReadFile(const std::string& path)
 
 }  // namespace
 
-ZoneRules ZoneRules::ForTz(const char* tz, const char* zoneDirectory)
+ZoneSource ZoneRules::Locate(const char* tz, const char* zoneDirectory)
 {
-    std::string_view name = tz != nullptr ? tz : kDefaultZoneFile;
-    if (name.empty())
-        return ZoneRules();
-    if (name.front() == ':')
+    if (tz == nullptr)
+        return {kDefaultZoneFile, {}};
+    std::string_view name = tz;
+    if (!name.empty() && name.front() == ':')
         name.remove_prefix(1);
-    std::string path(name);
-    if (name.empty() || name.front() != '/') {
-        const std::string_view directory =
-            zoneDirectory != nullptr && *zoneDirectory != '\0' ? zoneDirectory : kDefaultZoneDirectory;
-        path = std::string(directory) + "/" + path;
-    }
-    if (std::optional<ZoneRules> rules = FromZoneFile(ReadFile(path)))
+    if (name.empty())
+        return {};
+    if (name.front() == '/')
+        return {std::string(name), {}};
+    const std::string_view directory =
+        zoneDirectory != nullptr && *zoneDirectory != '\0' ? zoneDirectory : kDefaultZoneDirectory;
+    return {std::string(directory) + "/" + std::string(name), std::string(name)};
+}
+
+ZoneRules ZoneRules::FromSource(const ZoneSource& source, std::string_view fileBytes)
+{
+    if (std::optional<ZoneRules> rules = FromZoneFile(fileBytes))
         return *rules;
-    if (std::optional<ZoneRules> rules = FromRule(name))
+    if (std::optional<ZoneRules> rules = FromRule(source.rule))
         return *rules;
     return ZoneRules();
+}
+
+ZoneRules ZoneRules::ForTz(const char* tz, const char* zoneDirectory)
+{
+    const ZoneSource source = Locate(tz, zoneDirectory);
+    return FromSource(source, source.file.empty() ? std::string() : ReadFile(source.file));
 }
 
 ZoneRules ZoneRules::FromEnvironment()
@@ -286,10 +297,22 @@ ZoneRules ZoneRules::FromEnvironment()
     return ForTz(std::getenv("TZ"), std::getenv("TZDIR"));
 }
 
+std::optional<ZoneRules> ZoneRules::FromZoneFile(std::string_view bytes)
+{
+    return ParseZoneFile(bytes, false);
+}
+
+std::optional<ZoneRules> ZoneRules::FromWholeZoneFile(std::string_view bytes)
+{
+    return ParseZoneFile(bytes, true);
+}
+
 // A version 1 file holds 32-bit times only; a later one holds them again as
 // 64-bit times after a second header, which is what is read, and then the
-// rule text between two newlines.
-std::optional<ZoneRules> ZoneRules::FromZoneFile(std::string_view bytes)
+// rule text between two newlines. A file cut short within the rule text
+// lacks the second newline: `whole` refuses it; otherwise what is there is
+// read.
+std::optional<ZoneRules> ZoneRules::ParseZoneFile(std::string_view bytes, bool whole)
 {
     ByteReader reader(bytes);
     char version = '\0';
@@ -330,6 +353,8 @@ std::optional<ZoneRules> ZoneRules::FromZoneFile(std::string_view bytes)
 
     if (timeSize == 8) {
         std::string_view footer = reader.Rest();
+        if (whole && (footer.empty() || footer.front() != '\n' || footer.find('\n', 1) == std::string_view::npos))
+            return std::nullopt;
         if (!footer.empty() && footer.front() == '\n') {
             footer.remove_prefix(1);
             footer = footer.substr(0, footer.find('\n'));
