@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -290,11 +289,6 @@ ZoneRules ZoneRules::ForTz(const char* tz, const char* zoneDirectory)
 {
     const ZoneSource source = Locate(tz, zoneDirectory);
     return FromSource(source, source.file.empty() ? std::string() : ReadFile(source.file));
-}
-
-ZoneRules ZoneRules::FromEnvironment()
-{
-    return ForTz(std::getenv("TZ"), std::getenv("TZDIR"));
 }
 
 std::optional<ZoneRules> ZoneRules::FromZoneFile(std::string_view bytes)

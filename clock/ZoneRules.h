@@ -49,8 +49,6 @@ public:
     static ZoneRules FromSource(const ZoneSource& source, std::string_view fileBytes);
     // FromSource with the bytes of the source's file, for TZ and TZDIR.
     static ZoneRules ForTz(const char* tz, const char* zoneDirectory);
-    // ForTz with the TZ and TZDIR of the environment (only read).
-    static ZoneRules FromEnvironment();
 
     // The contents of a zone file, or nothing when they are not one (too
     // short, another format, counts beyond the end, indices out of range).
