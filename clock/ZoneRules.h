@@ -12,6 +12,7 @@
 // only the right/ zones carry them, for clocks that count leap seconds, which
 // the system clock does not.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -95,7 +96,7 @@ private:
 
     static std::optional<ZoneRules> ParseZoneFile(std::string_view bytes, bool whole);
     static std::optional<Rule> ParseRule(std::string_view text);
-    static std::int64_t ChangeAt(const Change& change, std::int64_t year, std::int32_t offset);
+    static std::int64_t ChangeAt(const Change& change, std::chrono::year year, std::int32_t offset);
 
     std::vector<std::int64_t> transitions_;
     std::vector<std::uint8_t> transitionTypes_;
