@@ -199,6 +199,10 @@ private slots:
         QTest::newRow("a name under TZDIR, linked anew") << "Custom/Zone" << true << 'l';
         QTest::newRow("a path, renamed over") << ":%1/Custom/Zone" << false << 'm';
         QTest::newRow("a path without a colon, written in place") << "%1/Custom/Zone" << false << 'w';
+        // etc/localtime is a link to "../Custom/Zone", as /etc/localtime may
+        // be to "../usr/share/zoneinfo/...": an upgrade replaces the zone.
+        QTest::newRow("a link to the zone file, the file renamed over") << ":%1/etc/localtime" << false << 'm';
+        QTest::newRow("a link to the zone file, the file written in place") << "%1/etc/localtime" << false << 'w';
     }
 
     void theNamedZoneFileIsFollowed()
@@ -211,6 +215,8 @@ private slots:
         QVERIFY(QDir(zones.path()).mkpath(QStringLiteral("Custom")));
         const QString zoneFile = zones.filePath(QStringLiteral("Custom/Zone"));
         WriteInPlace(zoneFile, ZoneFileBytes("Asia/Tokyo"));
+        QVERIFY(QDir(zones.path()).mkpath(QStringLiteral("etc")));
+        QVERIFY(symlink("../Custom/Zone", QFile::encodeName(zones.filePath(QStringLiteral("etc/localtime")))) == 0);
         const ScopedEnvironment tzdir("TZDIR", underTzdir ? QFile::encodeName(zones.path()) : QByteArray());
         const QString tzValue = QString(tz).replace(QStringLiteral("%1"), zones.path());
         const ScopedEnvironment tzVariable("TZ", QFile::encodeName(tzValue));
