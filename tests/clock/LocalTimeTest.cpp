@@ -358,11 +358,11 @@ private slots:
     void noReadingFallsBackWhileTheZoneFileIsRewritten_data()
     {
         QTest::addColumn<QString>("steps");
-        // One step every 30 ms: r remove, e make it empty (in place), h write
-        // the first half of the new zone in place, c write all of it but its
-        // last two bytes in place (its rule text "IST-5:30\n", in force now,
-        // reads "IST-5:3"), a append the rest, w write the whole new zone in
-        // place, . nothing.
+        // One step every third reading: r remove, e make it empty (in place),
+        // h write the first half of the new zone in place, c write all of it
+        // but its last two bytes in place (its rule text "IST-5:30\n", in
+        // force now, reads "IST-5:3"), a append the rest, w write the whole
+        // new zone in place, . nothing.
         QTest::newRow("removed, then written (rm; cp)") << "rw";
         QTest::newRow("removed, missing for a while, then written") << "r.....w";
         QTest::newRow("removed, made empty, written in halves") << "reha";
@@ -384,21 +384,20 @@ private slots:
         LocalTime localTime;
         QVERIFY(IsTimeIn(localTime.Now(), "Asia/Tokyo"));
 
+        // Each tick reads the time; every third one then takes the next step,
+        // so two readings fall between steps, whatever the load.
         QStringList strayReadings;
         int readings = 0;
-        QTimer sampler;
-        sampler.setInterval(10);
-        connect(&sampler, &QTimer::timeout, this, [&] {
+        qsizetype done = 0;
+        QTimer ticks;
+        ticks.setInterval(10);
+        connect(&ticks, &QTimer::timeout, this, [&] {
             const QTime reading = localTime.Now();
-            ++readings;
             if (!IsTimeIn(reading, "Asia/Tokyo") && !IsTimeIn(reading, "Asia/Kolkata"))
                 strayReadings << reading.toString(QStringLiteral("HH:mm:ss.zzz"));
-        });
-        qsizetype done = 0;
-        QTimer stepper;
-        stepper.setInterval(30);
-        connect(&stepper, &QTimer::timeout, this, [&] {
-            switch (steps[done].toLatin1()) {
+            if (++readings % 3 != 0 || done == steps.size())
+                return;
+            switch (steps[done++].toLatin1()) {
             case 'r':
                 QFile::remove(zoneFile);
                 break;
@@ -421,14 +420,10 @@ private slots:
                 WriteInPlace(zoneFile, next);
                 break;
             }
-            if (++done == steps.size())
-                stepper.stop();
         });
-        sampler.start();
-        stepper.start();
+        ticks.start();
         QTRY_VERIFY(done == steps.size() && IsTimeIn(localTime.Now(), "Asia/Kolkata"));
         QVERIFY2(strayReadings.isEmpty(), qPrintable(strayReadings.join(QStringLiteral(", "))));
-        QVERIFY2(readings >= 2 * steps.size(), qPrintable(QString::number(readings)));
     }
 
     // A reload takes the new zone: the next reading is in it, hours apart.
