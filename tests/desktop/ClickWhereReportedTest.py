@@ -86,15 +86,18 @@ def x11_client_area(window_name):
 
 
 def reported_where_x_has_it(node, window_name):
-    area = wait_for(lambda: x11_client_area(window_name), 10)
-    reported = extents(node, pyatspi.DESKTOP_COORDS)
-    return check(reported == area, "%r is reported at %s, the X server has it at %s" % (window_name, reported, area))
+    # A window just mapped may still be on its way to where the window manager
+    # puts it.
+    same = wait_for(lambda: extents(node, pyatspi.DESKTOP_COORDS) == x11_client_area(window_name), 10)
+    return check(same, "%r is reported at %s, the X server has it at %s"
+                 % (window_name, extents(node, pyatspi.DESKTOP_COORDS), x11_client_area(window_name)))
 
 
 def open_dialog(window):
     click_at(centre(named(window, pyatspi.ROLE_PUSH_BUTTON, "Open File")))
     dialog = wait_for(lambda: top_level(pyatspi.ROLE_DIALOG, "Open"), 10)
-    check(dialog is not None, "a click at the centre of Open File opened the dialog")
+    if check(dialog is not None, "a click at the centre of Open File opened the dialog"):
+        reported_where_x_has_it(dialog, "Open")
     return dialog
 
 
@@ -154,14 +157,11 @@ def main():
         if window is None:
             print("FAIL: the window Form1 of desktrio never appeared on the accessibility bus")
             return 1
-        # Mapped, placed by the window manager, and reported where it lies.
-        wait_for(lambda: extents(window, pyatspi.DESKTOP_COORDS) == x11_client_area("Form1"), 10)
         reported_where_x_has_it(window, "Form1")
 
         # The Open dialog, cancelled.
         dialog = open_dialog(window)
         if dialog is not None:
-            reported_where_x_has_it(dialog, "Open")
             click_at(centre(named(dialog, pyatspi.ROLE_PUSH_BUTTON, "Cancel")))
             if check(wait_for(lambda: top_level(pyatspi.ROLE_DIALOG, "Open") is None, 10),
                      "a click at the centre of the dialog's Cancel closed it"):
