@@ -357,6 +357,35 @@ private slots:
         QCOMPARE(program.exitCode(), 0);
     }
 
+    // While the program starts, before it has a window to close, the same
+    // signals end it at once with 0, as when a session ends right after it
+    // started the program: 20 and 100 ms after the launch, well before its
+    // window shows.
+    void terminationSignalsWhileStartingEndTheProgram_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("afterMs");
+        QTest::newRow("SIGTERM 20 ms after launch") << SIGTERM << 20;
+        QTest::newRow("SIGTERM 100 ms after launch") << SIGTERM << 100;
+        QTest::newRow("SIGINT 20 ms after launch") << SIGINT << 20;
+        QTest::newRow("SIGHUP 20 ms after launch") << SIGHUP << 20;
+    }
+
+    void terminationSignalsWhileStartingEndTheProgram()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, afterMs);
+        QProcess program;
+        program.start(kProgram, QStringList());
+        QVERIFY(program.waitForStarted());
+        // The signal's moment is the point of the test: no condition to wait for.
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signal), 0);
+        QVERIFY(program.waitForFinished(5000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
     // Started with SIGHUP ignored (nohup), the program outlives its terminal:
     // the hangup leaves the window open, and SIGTERM still ends it with 0.
     void hangupIgnoredWhenStartedSo()
