@@ -25,11 +25,12 @@ namespace {
 const QString kProgram = QStringLiteral(DESKTRIO_PROGRAM);
 
 // Built with AddressSanitizer, the program starts the sanitizers' runtime
-// before the first line of its entry runs, which takes 20 to 60 ms here: a
-// signal sooner than this after the launch finds no line of the program's
-// yet to take it.
+// before the first line of its entry runs, which takes 20 to 60 ms here (more
+// on a busy machine): a signal sooner finds no line of the program's yet to
+// take it. There, signals meant for a moment of the start come this much
+// later, still well inside the start, which the sanitizers slow down more.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kSanitizerStartMs = 100;
+constexpr int kSanitizerStartMs = 150;
 #else
 constexpr int kSanitizerStartMs = 0;
 #endif
@@ -385,13 +386,11 @@ private slots:
     {
         QFETCH(int, signal);
         QFETCH(int, afterMs);
-        if (afterMs < kSanitizerStartMs)
-            QSKIP("the sanitizers' runtime is still starting, before the program's entry");
         QProcess program;
         program.start(kProgram, QStringList());
         QVERIFY(program.waitForStarted());
         // The signal's moment is the point of the test: no condition to wait for.
-        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs + kSanitizerStartMs));
         QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signal), 0);
         QVERIFY(program.waitForFinished(5000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
