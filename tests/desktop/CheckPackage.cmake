@@ -10,7 +10,9 @@
 # the machine's multiarch folder.
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DAPP_ID=... -DCPACK=... -DDPKG_DEB=... -DDPKG_QUERY=...
-#         -DMULTIARCH=... -P CheckPackage.cmake
+#         -DMULTIARCH=... -DPROGRAM_DIR=... -P CheckPackage.cmake
+#
+# PROGRAM_DIR is where the program module is installed, below the prefix.
 
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}
@@ -70,6 +72,7 @@ string(REGEX MATCHALL "\\./usr/[^\n]*[^/\n]\n" files "${listing}")
 list(TRANSFORM files STRIP)
 set(expected
   ./usr/bin/desktrio
+  ./usr/${PROGRAM_DIR}/desktrio-program.so
   ./usr/share/applications/${APP_ID}.desktop
   ./usr/share/metainfo/${APP_ID}.metainfo.xml
   ./usr/share/icons/hicolor/scalable/apps/desktrio.svg)
