@@ -12,7 +12,9 @@
 # this machine's).
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DAPP_ID=... -DCPACK=... -DDPKG_DEB=... -DDPKG_QUERY=...
-#         -DMULTIARCH=... -DARCHITECTURE=... -P CheckPackage.cmake
+#         -DMULTIARCH=... -DARCHITECTURE=... -DPROGRAM_DIR=... -P CheckPackage.cmake
+#
+# PROGRAM_DIR is where the program module is installed, below the prefix.
 
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}
@@ -76,6 +78,7 @@ string(REGEX MATCHALL "\\./usr/[^\n]*[^/\n]\n" files "${listing}")
 list(TRANSFORM files STRIP)
 set(expected
   ./usr/bin/desktrio
+  ./usr/${PROGRAM_DIR}/desktrio-program.so
   ./usr/share/applications/${APP_ID}.desktop
   ./usr/share/metainfo/${APP_ID}.metainfo.xml
   ./usr/share/icons/hicolor/scalable/apps/desktrio.svg)
