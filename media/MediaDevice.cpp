@@ -194,6 +194,36 @@ GstFlowReturn HandFrame(GstSample* sample, gpointer data)
     return GST_FLOW_OK;
 }
 
+// On a big-endian CPU the engine's direct conversion of 4:2:0 planar YUV
+// (I420, YV12: what JPEG and most video decoders hand over) to packed 32-bit
+// RGB writes each pixel's bytes in little-endian order, so red arrives as
+// cyan, while its conversions from other YUV layouts are right. There the
+// frames come to the sink through a layout of those first: the player's own
+// converter picks the nearest one (NV12 for 4:2:0, no loss), and an RGB
+// video passes as RGB, exact. Gives a bin that owns sink.
+[[maybe_unused]] GstElement* BehindOneStep(GstElement* sink)
+{
+    GstElement* layout = gst_element_factory_make("capsfilter", nullptr);
+    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+    if (!layout || !convert) {
+        if (layout)
+            gst_object_unref(gst_object_ref_sink(layout));
+        if (convert)
+            gst_object_unref(gst_object_ref_sink(convert));
+        gst_object_unref(gst_object_ref_sink(sink));
+        Fail(QStringLiteral("The media engine is incomplete: its video converter is not installed."));
+    }
+    const std::string caps = std::string("video/x-raw,format={") + kFrameFormat.engine + ",Y444,Y42B,NV12}";
+    gst_util_set_object_arg(G_OBJECT(layout), "caps", caps.c_str());
+    GstElement* bin = gst_bin_new(nullptr);
+    gst_bin_add_many(GST_BIN(bin), layout, convert, sink, nullptr);
+    gst_element_link_many(layout, convert, sink, nullptr);
+    GstPad* target = gst_element_get_static_pad(layout, "sink");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", target));
+    gst_object_unref(target);
+    return bin;
+}
+
 GstElement* MakeVideoSink(const std::shared_ptr<EngineReports>& reports)
 {
     GstElement* sink = gst_element_factory_make("appsink", nullptr);
@@ -212,6 +242,8 @@ GstElement* MakeVideoSink(const std::shared_ptr<EngineReports>& reports)
     };
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new std::shared_ptr<EngineReports>(reports),
                                &EngineReports::Forget);
+    if constexpr (std::endian::native == std::endian::big)
+        return BehindOneStep(sink);
     return sink;
 }
 
