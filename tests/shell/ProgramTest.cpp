@@ -34,6 +34,16 @@ constexpr int kSanitizerStartMs = 150;
 #else
 constexpr int kSanitizerStartMs = 0;
 #endif
+// A program built for another CPU runs under qemu-user, which starts itself
+// and loads the program's code before its first instruction: tens of
+// milliseconds in which a signal finds no program yet to take it, only
+// qemu. Signals meant for a moment of the start come this much later there,
+// still well inside a start that takes seconds under emulation.
+#if defined(DESKTRIO_TESTS_EMULATED)
+constexpr int kEmulatedStartMs = 100;
+#else
+constexpr int kEmulatedStartMs = 0;
+#endif
 
 // Runs a helper tool to its end and gives its standard output.
 QString Run(const QString& tool, const QStringList& arguments, int timeoutMs = 10000)
@@ -390,7 +400,7 @@ private slots:
         program.start(kProgram, QStringList());
         QVERIFY(program.waitForStarted());
         // The signal's moment is the point of the test: no condition to wait for.
-        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs + kSanitizerStartMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs + kSanitizerStartMs + kEmulatedStartMs));
         QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signal), 0);
         QVERIFY(program.waitForFinished(5000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
