@@ -15,10 +15,12 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include <malloc.h>
 
@@ -49,6 +51,18 @@ constexpr std::chrono::seconds kLoadBound{10};
 // filters of its own in the picture's way.
 constexpr guint kPlayVideo = 0x1;
 constexpr guint kPlayAudio = 0x2;
+
+// The frames' format, in the engine's words and as the window paints it.
+// QImage::Format_RGB32 keeps a pixel as one native 32-bit word 0xffRRGGBB,
+// which lies in memory as B, G, R, x on a little-endian CPU and as x, R, G, B
+// on a big-endian one: the engine is asked for the bytes in that order.
+struct FrameFormat {
+    const char* engine;
+    QImage::Format picture;
+};
+constexpr FrameFormat kFrameFormat{std::endian::native == std::endian::little ? "BGRx" : "xRGB",
+                                   QImage::Format_RGB32};
+static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
 
 [[noreturn]] void Fail(const QString& message)
 {
@@ -85,7 +99,7 @@ QImage PictureOf(GstSample* sample)
         return {};
     }
     return QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)), GST_VIDEO_FRAME_WIDTH(frame),
-                  GST_VIDEO_FRAME_HEIGHT(frame), GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0), QImage::Format_RGB32,
+                  GST_VIDEO_FRAME_HEIGHT(frame), GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0), kFrameFormat.picture,
                   [](void* data) {
                       auto* done = static_cast<GstVideoFrame*>(data);
                       gst_video_frame_unmap(done);
@@ -186,7 +200,8 @@ GstElement* MakeVideoSink(const std::shared_ptr<EngineReports>& reports)
     if (!sink)
         Fail(QStringLiteral("The media engine is incomplete: its application sink is not installed."));
     // The window paints 32-bit RGB; the engine converts to it.
-    gst_util_set_object_arg(G_OBJECT(sink), "caps", "video/x-raw,format=BGRx");
+    const std::string caps = std::string("video/x-raw,format=") + kFrameFormat.engine;
+    gst_util_set_object_arg(G_OBJECT(sink), "caps", caps.c_str());
     g_object_set(sink, "enable-last-sample", FALSE, "max-buffers", 1u, "drop", TRUE, nullptr);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_preroll = [](GstAppSink* appSink, gpointer data) {
