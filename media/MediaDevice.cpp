@@ -70,13 +70,13 @@ static_assert(std::endian::native == std::endian::little || std::endian::native 
 }
 
 // GStreamer starts, and loads its list of plugins, at the first file opened,
-// so that a program that never plays anything never pays for it.
+// so that a program that never plays anything never pays for it. Another
+// part of the program may have started it first: the file source is
+// registered all the same.
 void StartEngine()
 {
-    if (gst_is_initialized())
-        return;
     GError* error = nullptr;
-    if (!gst_init_check(nullptr, nullptr, &error)) {
+    if (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, &error)) {
         const QString reason = QString::fromUtf8(error ? error->message : "unknown reason");
         g_clear_error(&error);
         Fail(QStringLiteral("The media engine could not start: %1").arg(reason));
@@ -108,28 +108,36 @@ QImage PictureOf(GstSample* sample)
                   frame);
 }
 
-// What the engine reports, in words for the user; the engine's own detail
-// goes to standard error.
+// The engine's own detail of an error, for a developer: to standard error.
+void PrintDetail(GstMessage* message)
+{
+    GError* error = nullptr;
+    gchar* detail = nullptr;
+    gst_message_parse_error(message, &error, &detail);
+    std::fprintf(stderr, "media engine: %s: %s (%s)\n", GST_OBJECT_NAME(GST_MESSAGE_SRC(message)), error->message,
+                 detail ? detail : "");
+    g_clear_error(&error);
+    g_free(detail);
+}
+
+// What the engine reports, in words for the user.
 QString TextOf(GstMessage* message, const QString& fileName, const QString& missingDecoder)
 {
     GstObject* source = GST_MESSAGE_SRC(message);
     GError* error = nullptr;
-    gchar* detail = nullptr;
-    gst_message_parse_error(message, &error, &detail);
-    std::fprintf(stderr, "media engine: %s: %s (%s)\n", GST_OBJECT_NAME(source), error->message, detail ? detail : "");
+    gst_message_parse_error(message, &error, nullptr);
     const GQuark domain = error->domain;
     const int code = error->code;
+    const QString text = QString::fromUtf8(error->message);
+    g_clear_error(&error);
     // A demuxer of playlists and manifests reports a segment it could not
     // fetch as a failed stream.
     GstElementFactory* factory = GST_IS_ELEMENT(source) ? gst_element_get_factory(GST_ELEMENT(source)) : nullptr;
     const char* kind = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
     const bool fetching = kind && std::strstr(kind, "Adaptive") && code == GST_STREAM_ERROR_FAILED;
-    QString text = QString::fromUtf8(error->message);
-    g_clear_error(&error);
-    g_free(detail);
 
     if (domain == FileRefusalDomain())
-        return text;
+        return FileRefusalText(static_cast<FileRefusal>(code), fileName, text);
     if (!missingDecoder.isEmpty())
         return QStringLiteral("No decoder is installed for this format (%1).").arg(missingDecoder);
     if (domain == GST_STREAM_ERROR && !fetching)
@@ -315,12 +323,16 @@ void MediaDevice::Receive(GstMessage* message)
 {
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ERROR: {
-        const QString text = TextOf(message, fileName_, missingDecoder_);  // also to standard error
+        // The first error tells what went wrong; those that follow it are
+        // its consequences, and said nowhere.
         if (loading_) {
-            if (failure_.isEmpty())
-                failure_ = text;
+            if (failure_.isEmpty()) {
+                PrintDetail(message);
+                failure_ = TextOf(message, fileName_, missingDecoder_);
+            }
             loading_->quit();
         } else if (playing_) {
+            PrintDetail(message);
             playing_ = false;
             emit PlayingChanged();
         }
