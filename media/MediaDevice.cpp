@@ -15,6 +15,7 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cstdio>
@@ -36,6 +37,9 @@ struct EngineReports {
     // replace one another here.
     QImage frame;
     bool framePosted = false;
+    // Whether the pipeline has made a source of something other than files
+    // (a playlist's HTTP segment): only then can a failure be the network's.
+    std::atomic<bool> network = false;
 
     static void Forget(gpointer reports) { delete static_cast<std::shared_ptr<EngineReports>*>(reports); }
 };
@@ -120,8 +124,9 @@ void PrintDetail(GstMessage* message)
     g_free(detail);
 }
 
-// What the engine reports, in words for the user.
-QString TextOf(GstMessage* message, const QString& fileName, const QString& missingDecoder)
+// What the engine reports, in words for the user. network: whether a
+// source of something other than files took part.
+QString TextOf(GstMessage* message, const QString& fileName, const QString& missingDecoder, bool network)
 {
     GstObject* source = GST_MESSAGE_SRC(message);
     GError* error = nullptr;
@@ -130,8 +135,8 @@ QString TextOf(GstMessage* message, const QString& fileName, const QString& miss
     const int code = error->code;
     const QString text = QString::fromUtf8(error->message);
     g_clear_error(&error);
-    // A demuxer of playlists and manifests reports a segment it could not
-    // fetch as a failed stream.
+    // A demuxer of playlists and manifests reports a segment or playlist it
+    // could not fetch, or not use, as a failed stream.
     GstElementFactory* factory = GST_IS_ELEMENT(source) ? gst_element_get_factory(GST_ELEMENT(source)) : nullptr;
     const char* kind = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
     const bool fetching = kind && std::strstr(kind, "Adaptive") && code == GST_STREAM_ERROR_FAILED;
@@ -143,13 +148,30 @@ QString TextOf(GstMessage* message, const QString& fileName, const QString& miss
     if (domain == GST_STREAM_ERROR && !fetching)
         return QStringLiteral("\"%1\" is not a media file that can be played.").arg(fileName);
     if (domain == GST_RESOURCE_ERROR || fetching) {
-        if (code == GST_RESOURCE_ERROR_NOT_AUTHORIZED)
+        if (network && code == GST_RESOURCE_ERROR_NOT_AUTHORIZED)
             return QStringLiteral("Permission denied: the network source of \"%1\" refused access.").arg(fileName);
-        // Local files are read by the file source, which says what is wrong
-        // with them: any other source is one on the network.
-        return QStringLiteral("The network source that \"%1\" names could not be reached.").arg(fileName);
+        if (network)
+            return QStringLiteral("The network source that \"%1\" names could not be reached.").arg(fileName);
+        // Files the file source refused have said why above: this one was
+        // found, and then could not be used.
+        if (fetching)
+            return QStringLiteral("\"%1\" cannot be played: a playlist or stream that it names could not be read, "
+                                  "or is not valid.")
+                .arg(fileName);
+        return QStringLiteral("\"%1\" could not be read.").arg(fileName);
     }
     return QStringLiteral("Unknown error code");
+}
+
+// On a streaming thread: an element added anywhere in the pipeline. Notes a
+// source of something other than files.
+void NoteSource(GstBin*, GstBin*, GstElement* element, gpointer data)
+{
+    if (!GST_IS_URI_HANDLER(element) || gst_uri_handler_get_uri_type(GST_URI_HANDLER(element)) != GST_URI_SRC)
+        return;
+    const gchar* const* protocols = gst_uri_handler_get_protocols(GST_URI_HANDLER(element));
+    if (protocols && !g_strv_contains(protocols, "file"))
+        (*static_cast<std::shared_ptr<EngineReports>*>(data))->network = true;
 }
 
 std::shared_ptr<EngineReports>& ReportsOf(gpointer data)
@@ -251,6 +273,9 @@ MediaDevice::MediaDevice(const QString& fileName, QWidget* owner)
     GstBus* bus = gst_element_get_bus(pipeline_);
     gst_bus_set_sync_handler(bus, HandOver, new std::shared_ptr<EngineReports>(reports_), &EngineReports::Forget);
     gst_object_unref(bus);
+    g_signal_connect_data(pipeline_, "deep-element-added", G_CALLBACK(NoteSource),
+                          new std::shared_ptr<EngineReports>(reports_),
+                          [](gpointer reports, GClosure*) { EngineReports::Forget(reports); }, GConnectFlags{});
     videoWindow_ = std::make_unique<VideoWindow>(owner);
     videoWindow_->setWindowTitle(QFileInfo(fileName).fileName());
     reports_->device = this;
@@ -328,7 +353,7 @@ void MediaDevice::Receive(GstMessage* message)
         if (loading_) {
             if (failure_.isEmpty()) {
                 PrintDetail(message);
-                failure_ = TextOf(message, fileName_, missingDecoder_);
+                failure_ = TextOf(message, fileName_, missingDecoder_, reports_->network);
             }
             loading_->quit();
         } else if (playing_) {

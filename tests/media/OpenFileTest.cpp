@@ -332,6 +332,52 @@ private slots:
         QCOMPARE(bar.State(), PlayState::Stopped);
     }
 
+    void failureSaysWhatIsWrongWithTheChosenFile_data()
+    {
+        QTest::addColumn<MakeFixture>("make");
+        QTest::addColumn<QString>("expected");  // %1: the chosen file, %2: its folder
+
+        const auto playlist = [](const QByteArray& entry) {
+            return MakeFixture([entry](const QDir& in) {
+                return WriteFile(in.filePath("list.m3u8"),
+                                 "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + entry + "\n#EXT-X-ENDLIST\n");
+            });
+        };
+        QTest::newRow("symbolic link loop") << MakeFixture([](const QDir& in) {
+            if (!QFile::link(in.filePath("b.wav"), in.filePath("a.wav")) || !QFile::link(in.filePath("a.wav"), in.filePath("b.wav")))
+                qFatal("cannot make the links");
+            return in.filePath("a.wav");
+        }) << "\"%1\" cannot be opened: its name leads round a loop of symbolic links.";
+        // A master playlist whose one variant is the master itself: read from
+        // the disk, and not a playlist of media. No network takes part.
+        QTest::newRow("playlist naming itself") << MakeFixture([](const QDir& in) {
+            return WriteFile(in.filePath("master.m3u8"), "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\nmaster.m3u8\n");
+        }) << "\"%1\" cannot be played: a playlist or stream that it names could not be read, or is not valid.";
+        QTest::newRow("playlist naming a pipe") << MakeFixture([](const QDir& in) {
+            if (mkfifo(QFile::encodeName(in.filePath("pipe.ogg")).constData(), 0600) != 0)
+                qFatal("mkfifo failed");
+            return WriteFile(in.filePath("list.m3u8"),
+                             "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\npipe.ogg\n#EXT-X-ENDLIST\n");
+        }) << "\"%1\" names \"%2/pipe.ogg\", which is not a regular file.";
+        QTest::newRow("playlist naming a device") << playlist("/dev/zero")
+                                                  << "\"%1\" names \"/dev/zero\", which is not a regular file.";
+        QTest::newRow("playlist naming a missing file")
+            << playlist("missing.ts") << "\"%1\" names \"%2/missing.ts\", which was not found.";
+    }
+
+    // The box names the file the user chose, and what it says is true.
+    void failureSaysWhatIsWrongWithTheChosenFile()
+    {
+        QFETCH(MakeFixture, make);
+        QFETCH(QString, expected);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString name = make(QDir(folder.path()));
+        TMediaPlayer bar;
+        bar.SetFileName(name);
+        QCOMPARE(OpenFailure(bar), expected.arg(name, folder.path()));
+    }
+
     void playlistNamingAPipeIsRefused_data()
     {
         QTest::addColumn<QString>("entry");  // what the playlist names, in the folder of the pipe
