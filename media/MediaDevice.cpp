@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+#include <QUrl>
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -71,6 +72,20 @@ static_assert(std::endian::native == std::endian::little || std::endian::native 
 [[noreturn]] void Fail(const QString& message)
 {
     throw EMCIDeviceError(message.toStdString());
+}
+
+// The local file that name means: the name itself, or, for a file: URI
+// typed or pasted in its place ("file:///home/me/a%20b.ogg"), the path it
+// names with its %-escapes decoded. A URI of any other kind names nothing
+// on this computer.
+QString LocalFileOf(const QString& name)
+{
+    const QUrl url(name);
+    if (url.scheme().size() < 2)  // a path (one letter before a colon is no scheme here)
+        return name;
+    if (url.scheme() == QLatin1String("file") && (url.host().isEmpty() || url.host() == QLatin1String("localhost")))
+        return url.path(QUrl::FullyDecoded);
+    Fail(QStringLiteral("\"%1\" is not a file on this computer: only local files can be opened.").arg(name));
 }
 
 // GStreamer starts, and loads its list of plugins, at the first file opened,
@@ -303,8 +318,9 @@ std::unique_ptr<MediaDevice> MediaDevice::Open(const QString& fileName, QWidget*
 {
     if (fileName.isEmpty())
         Fail(QStringLiteral("No file name given"));
+    const QString file = LocalFileOf(fileName);
     StartEngine();
-    std::unique_ptr<MediaDevice> device(new MediaDevice(fileName, owner));
+    std::unique_ptr<MediaDevice> device(new MediaDevice(file, owner));
     device->Load();
     return device;
 }

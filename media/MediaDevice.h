@@ -24,13 +24,15 @@ class MediaDevice : public QObject {
     Q_OBJECT
 
 public:
-    // Opens fileName and waits, with timers and painting going on but user
-    // input held back, until the engine has loaded it, stopped at its start
-    // with its first picture shown, or failed. The device and its video
-    // window are parented to owner. Throws EMCIDeviceError with a sentence
-    // saying what is wrong: the file is missing, not a regular file, not
-    // readable, not a media file, needs a decoder that is not installed, its
-    // network source could not be reached, or it did not load in time.
+    // Opens fileName (a path, or a file: URI given in its place) and waits,
+    // with timers and painting going on but user input held back, until the
+    // engine has loaded it, stopped at its start with its first picture
+    // shown, or failed. The device and its video window are parented to
+    // owner. Throws EMCIDeviceError with a sentence saying what is wrong:
+    // the name is a URI of something other than a local file, the file is
+    // missing, not a regular file, not readable, not a media file, needs a
+    // decoder that is not installed, its network source could not be
+    // reached, or it did not load in time.
     static std::unique_ptr<MediaDevice> Open(const QString& fileName, QWidget* owner);
 
     // Closes the file without waiting: the pipeline is taken down on one of

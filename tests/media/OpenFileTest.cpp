@@ -255,6 +255,59 @@ private slots:
         QCOMPARE(dialog.FileName(), confirm ? path : QString("0"));
     }
 
+    void uriTypedInTheDialog_data()
+    {
+        QTest::addColumn<QString>("typed");  // %1: the encoded path of a playable file
+        QTest::addColumn<QString>("failureText");  // "" when the file opens
+        QTest::newRow("file URI with escapes") << "file://%1" << "";
+        QTest::newRow("file URI naming its host") << "file://localhost%1" << "";
+        const QString elsewhere = "\"%1\" is not a file on this computer: only local files can be opened.";
+        QTest::newRow("web address") << "https://127.0.0.1:9/song.mp3"
+                                     << elsewhere.arg("https://127.0.0.1:9/song.mp3");
+        QTest::newRow("file URI of another computer") << "file://elsewhere/song.mp3"
+                                                      << elsewhere.arg("file://elsewhere/song.mp3");
+    }
+
+    // A URI typed (or pasted) into the real dialog, confirmed with Return:
+    // a file: URI opens the file it names, any other one gets a clear box.
+    void uriTypedInTheDialog()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, failureText);
+        // Spaces and a letter beyond ASCII, each %-escaped in the URI.
+        const QString file = WriteFile(dir_.filePath("t\u00f6ne d\u00e9j\u00e0.wav"), ToneWav(300));
+        if (typed.contains("%1")) {
+            typed = typed.arg(QUrl::fromLocalFile(file).path(QUrl::FullyEncoded));
+            QVERIFY(typed.contains("%20") && typed.contains("%C3%B6"));
+        }
+        QWidget window;
+        TOpenDialog dialog(&window);
+        auto* bar = new TMediaPlayer(&window);
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!shown)
+                return;
+            answer.stop();
+            auto* nameEdit = shown->findChild<QLineEdit*>("fileNameEdit");
+            nameEdit->setText(typed);
+            QTest::keyClick(nameEdit, Qt::Key_Return);
+        });
+        answer.start(10);
+
+        QString failure;
+        try {
+            ChooseAndOpenMedia(dialog, *bar);
+        } catch (const EMCIDeviceError& error) {
+            failure = QString::fromStdString(error.Message());
+        }
+        QCOMPARE(failure, failureText);
+        QCOMPARE(dialog.FileName(), typed);
+        QCOMPARE(bar->State(), failureText.isEmpty() ? PlayState::Stopped : PlayState::NoDevice);
+        if (failureText.isEmpty())
+            QCOMPARE(bar->Length(), 300);
+    }
+
     void badInput_data()
     {
         QTest::addColumn<MakeFixture>("make");
