@@ -41,6 +41,11 @@ struct EngineReports {
     // Whether the pipeline has made a source of something other than files
     // (a playlist's HTTP segment): only then can a failure be the network's.
     std::atomic<bool> network = false;
+    // The state changes made on the engine's own threads (stopping after an
+    // error, the teardown) take turns, and one after the teardown does
+    // nothing.
+    std::mutex stateMutex;
+    bool closed = false;
 
     static void Forget(gpointer reports) { delete static_cast<std::shared_ptr<EngineReports>*>(reports); }
 };
@@ -263,15 +268,37 @@ GstElement* MakeVideoSink(const std::shared_ptr<EngineReports>& reports)
 // Sets the pipeline to the null state and lets it go, on one of the engine's
 // own threads: a source blocked in its file holds that thread, not this one,
 // and only until it lets go.
-void TakeDown(GstElement* pipeline)
+void TakeDown(GstElement* pipeline, const std::shared_ptr<EngineReports>& reports)
 {
-    gst_element_call_async(pipeline, [](GstElement* element, gpointer) {
-        gst_element_set_state(element, GST_STATE_NULL);
+    gst_element_call_async(pipeline, [](GstElement* element, gpointer data) {
+        {
+            const std::shared_ptr<EngineReports>& shared = ReportsOf(data);
+            std::lock_guard lock(shared->stateMutex);
+            shared->closed = true;
+            gst_element_set_state(element, GST_STATE_NULL);
+        }
         gst_object_unref(element);
         // A video's decoders leave megabytes free in the allocator's pools;
         // give them back to the system.
         malloc_trim(0);
-    }, nullptr, nullptr);
+    }, new std::shared_ptr<EngineReports>(reports), &EngineReports::Forget);
+}
+
+// Stops the pipeline after an error, on one of the engine's own threads, to
+// the ready state, from which it can start again; then tells the device.
+void StopAfterError(GstElement* pipeline, const std::shared_ptr<EngineReports>& reports)
+{
+    gst_element_call_async(pipeline, [](GstElement* element, gpointer data) {
+        const std::shared_ptr<EngineReports>& shared = ReportsOf(data);
+        {
+            std::lock_guard lock(shared->stateMutex);
+            if (!shared->closed)
+                gst_element_set_state(element, GST_STATE_READY);
+        }
+        std::lock_guard lock(shared->mutex);
+        if (MediaDevice* device = shared->device)
+            QMetaObject::invokeMethod(device, [device] { device->StoppedAfterError(); }, Qt::QueuedConnection);
+    }, new std::shared_ptr<EngineReports>(reports), &EngineReports::Forget);
 }
 
 } // namespace
@@ -311,7 +338,7 @@ MediaDevice::~MediaDevice()
         reports_->frame = {};
     }
     videoWindow_.reset();
-    TakeDown(pipeline_);
+    TakeDown(pipeline_, reports_);
 }
 
 std::unique_ptr<MediaDevice> MediaDevice::Open(const QString& fileName, QWidget* owner)
@@ -372,10 +399,9 @@ void MediaDevice::Receive(GstMessage* message)
                 failure_ = TextOf(message, fileName_, missingDecoder_, reports_->network);
             }
             loading_->quit();
-        } else if (playing_) {
+        } else if (recovery_ == Recovery::None || recovery_ == Recovery::Starting) {
             PrintDetail(message);
-            playing_ = false;
-            emit PlayingChanged();
+            Interrupt();
         }
         break;
     }
@@ -391,15 +417,21 @@ void MediaDevice::Receive(GstMessage* message)
         if (loading_) {
             loaded_ = true;
             loading_->quit();
+        } else if (recovery_ == Recovery::Starting) {
+            Restarted();
         } else {
             SeekDone();
         }
         break;
     case GST_MESSAGE_EOS: {
-        // An estimated length may come out short.
+        if (recovery_ != Recovery::None)
+            break;
+        // Where the media ended is its length: an estimated length may come
+        // out short or long, and a stream cut off or a file cut short while
+        // it plays ends early.
         gint64 end = 0;
-        if (gst_element_query_position(pipeline_, GST_FORMAT_TIME, &end))
-            length_ = std::max<qint64>(length_, end / GST_MSECOND);
+        if (gst_element_query_position(pipeline_, GST_FORMAT_TIME, &end) && end > 0)
+            length_ = end / GST_MSECOND;
         atEnd_ = true;
         position_ = length_;
         if (playing_) {
@@ -426,7 +458,7 @@ void MediaDevice::QueryLength()
 
 qint64 MediaDevice::Position() const
 {
-    if (!playing_ || seeking_)
+    if (!playing_ || seeking_ || recovery_ != Recovery::None)
         return position_;
     gint64 now = 0;
     if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &now))
@@ -450,6 +482,13 @@ void MediaDevice::Play()
         position_ = 0;
         nextSeek_ = 0;
     }
+    if (recovery_ != Recovery::None) {
+        atEnd_ = false;
+        playing_ = true;
+        Restart();
+        emit PlayingChanged();
+        return;
+    }
     // Merged seeks still to come are issued at once: playing starts from
     // the last.
     if (nextSeek_)
@@ -466,7 +505,8 @@ void MediaDevice::Pause()
         return;
     position_ = Position();
     playing_ = false;
-    gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    if (recovery_ == Recovery::None)
+        gst_element_set_state(pipeline_, GST_STATE_PAUSED);
     emit PlayingChanged();
 }
 
@@ -481,7 +521,9 @@ void MediaDevice::Seek(qint64 position)
         return;
     atEnd_ = false;
     position_ = target;
-    if (seeking_)
+    if (recovery_ != Recovery::None)
+        Restart();  // to show the picture there
+    else if (seeking_)
         nextSeek_ = target;
     else
         IssueSeek(target);
@@ -501,4 +543,54 @@ void MediaDevice::SeekDone()
     seeking_ = false;
     if (nextSeek_)
         IssueSeek(*std::exchange(nextSeek_, std::nullopt));
+}
+
+// The engine failed while the file was open (a stream cut off, a file
+// rewritten while it plays): the pipeline stops, to the ready state, where
+// the position it reached is kept, and the next command starts it again
+// from there.
+void MediaDevice::Interrupt()
+{
+    position_ = Position();
+    recovery_ = Recovery::Stopping;
+    restartWanted_ = false;
+    seeking_ = false;
+    nextSeek_.reset();
+    atEnd_ = false;
+    StopAfterError(pipeline_, reports_);
+    if (playing_) {
+        playing_ = false;
+        emit PlayingChanged();
+    }
+}
+
+void MediaDevice::StoppedAfterError()
+{
+    recovery_ = Recovery::Stopped;
+    if (std::exchange(restartWanted_, false))
+        Restart();
+}
+
+// Starts the stopped pipeline again: once it has loaded, it moves to the
+// position and plays on if Play asked it to.
+void MediaDevice::Restart()
+{
+    if (recovery_ == Recovery::Stopping)
+        restartWanted_ = true;
+    if (recovery_ != Recovery::Stopped)
+        return;
+    recovery_ = Recovery::Starting;
+    const GstStateChangeReturn started = gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    if (started == GST_STATE_CHANGE_FAILURE)
+        Interrupt();  // its error follows and finds it stopping
+    else if (started != GST_STATE_CHANGE_ASYNC)
+        Restarted();
+}
+
+void MediaDevice::Restarted()
+{
+    recovery_ = Recovery::None;
+    IssueSeek(position_);
+    if (playing_)
+        gst_element_set_state(pipeline_, GST_STATE_PLAYING);
 }

@@ -57,6 +57,8 @@ public:
 
     // Takes up a report of the engine, handed over to the GUI thread.
     void Receive(GstMessage* message);
+    // Takes up the engine's report that it has stopped after an error.
+    void StoppedAfterError();
 
 signals:
     // Playing started or ended, by a command or by reaching the end.
@@ -68,6 +70,9 @@ private:
     void SeekDone();
     void IssueSeek(qint64 position);
     void QueryLength();
+    void Interrupt();
+    void Restart();
+    void Restarted();
 
     QString fileName_;
     GstElement* pipeline_ = nullptr;
@@ -82,6 +87,12 @@ private:
     // A seek the engine is on its way to, and the one to issue after it.
     bool seeking_ = false;
     std::optional<qint64> nextSeek_;
+    // After an error: the pipeline on its way to the ready state, there, or
+    // on its way back, and whether a command came while it was on its way
+    // down.
+    enum class Recovery { None, Stopping, Stopped, Starting };
+    Recovery recovery_ = Recovery::None;
+    bool restartWanted_ = false;
 
     // While Open() waits: the loop, and how the load ended.
     QEventLoop* loading_ = nullptr;
