@@ -3,6 +3,7 @@
 #include "media/EMCIDeviceError.h"
 #include "media/FileSource.h"
 #include "media/VideoWindow.h"
+#include "shell/InputHold.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -348,43 +349,55 @@ std::unique_ptr<MediaDevice> MediaDevice::Open(const QString& fileName, QWidget*
     const QString file = LocalFileOf(fileName);
     StartEngine();
     std::unique_ptr<MediaDevice> device(new MediaDevice(file, owner));
-    device->Load();
+    if (!device->Load())
+        return nullptr;
     return device;
 }
 
-void MediaDevice::Load()
+bool MediaDevice::Load()
 {
     const GstStateChangeReturn started = gst_element_set_state(pipeline_, GST_STATE_PAUSED);
     QEventLoop loop;
     loading_ = &loop;
-    QTimer::singleShot(kLoadBound, &loop, &QEventLoop::quit);
+    bool timedOut = false;
+    QTimer::singleShot(kLoadBound, &loop, [&loop, &timedOut] {
+        timedOut = true;
+        loop.quit();
+    });
     if (started == GST_STATE_CHANGE_FAILURE)
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);  // after its reports
     else if (started != GST_STATE_CHANGE_ASYNC)
         loaded_ = true;
-    if (!loaded_)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!loaded_) {
+        const InputHold hold;
+        loop.exec();
+    }
     loading_ = nullptr;
 
     if (!failure_.isEmpty())
         Fail(failure_);
     if (started == GST_STATE_CHANGE_FAILURE)
         Fail(QStringLiteral("Unknown error code"));
-    if (!loaded_)
+    if (timedOut)
         Fail(QStringLiteral("The media engine did not load the file within %1 seconds").arg(kLoadBound.count()));
+    // Neither loaded nor failed nor out of time: the application ended every
+    // event loop, the wait's too, as its main window closed.
+    if (!loaded_)
+        return false;
 
     QueryLength();
     gint videoStreams = 0;
     g_object_get(pipeline_, "n-video", &videoStreams, nullptr);
     if (videoStreams > 0) {
         videoWindow_->show();
-        return;
+        return true;
     }
     {
         std::lock_guard lock(reports_->mutex);
         reports_->window = nullptr;
     }
     videoWindow_.reset();
+    return true;
 }
 
 void MediaDevice::Receive(GstMessage* message)

@@ -25,9 +25,11 @@ class MediaDevice : public QObject {
 
 public:
     // Opens fileName (a path, or a file: URI given in its place) and waits,
-    // with timers and painting going on but user input held back, until the
-    // engine has loaded it, stopped at its start with its first picture
-    // shown, or failed. The device and its video window are parented to
+    // with timers and painting going on but no input taken from the user
+    // (shell/InputHold.h), until the engine has loaded it, stopped at its
+    // start with its first picture shown, or failed. A close of the main
+    // window while it waits ends the program as ever: the load is abandoned
+    // and the result is null. The device and its video window are parented to
     // owner. Throws EMCIDeviceError with a sentence saying what is wrong:
     // the name is a URI of something other than a local file, the file is
     // missing, not a regular file, not readable, not a media file, needs a
@@ -66,7 +68,7 @@ signals:
 
 private:
     MediaDevice(const QString& fileName, QWidget* owner);
-    void Load();
+    bool Load();  // false when abandoned
     void SeekDone();
     void IssueSeek(qint64 position);
     void QueryLength();

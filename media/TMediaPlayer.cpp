@@ -203,7 +203,8 @@ void TMediaPlayer::Open()
 {
     Close();
     device_ = MediaDevice::Open(fileName_, this);
-    connect(device_.get(), &MediaDevice::PlayingChanged, this, &TMediaPlayer::UpdateButtons);
+    if (device_)
+        connect(device_.get(), &MediaDevice::PlayingChanged, this, &TMediaPlayer::UpdateButtons);
     UpdateButtons();
 }
 

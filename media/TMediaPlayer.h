@@ -34,7 +34,8 @@ public:
     // Closes any open file first, then opens FileName() and returns once the
     // engine has loaded it, stopped at its start. On failure throws
     // EMCIDeviceError with the engine's text and leaves nothing open (every
-    // button unusable); FileName() keeps the failed name.
+    // button unusable); FileName() keeps the failed name. The main window
+    // closed meanwhile ends the program: nothing is opened, nothing thrown.
     void Open();
     // Closes the open file, if any, and its video window.
     void Close();

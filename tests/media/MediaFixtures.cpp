@@ -210,6 +210,7 @@ struct LoopbackHttpServer::Shared {
     int delayMs = 0;
     int bytesPerSecond = 0;
     qint64 cutAt = -1;
+    int served = 0;
     std::thread accepting;
     std::vector<std::thread> threads;  // one for each connection
 
@@ -275,6 +276,10 @@ struct LoopbackHttpServer::Shared {
         if (range >= 0)
             head += "Content-Range: bytes " + QByteArray::number(from) + "-" + QByteArray::number(body.size() - 1)
                 + "/" + QByteArray::number(body.size()) + "\r\n";
+        {
+            std::lock_guard lock(mutex);
+            ++served;
+        }
         if (!Send(connection, head + "\r\n"))
             return;
         // Pieces of a twentieth of a second at the pace.
@@ -372,6 +377,12 @@ void LoopbackHttpServer::CutAt(qint64 cutAt)
 {
     std::lock_guard lock(shared_->mutex);
     shared_->cutAt = cutAt;
+}
+
+int LoopbackHttpServer::Served() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->served;
 }
 
 QByteArray OneSegmentPlaylist(const QByteArray& url, int seconds)

@@ -64,6 +64,8 @@ public:
     // bytes of it are sent; from then on every request is refused, until
     // SetAnswer() says otherwise.
     void CutAt(qint64 cutAt);
+    // How many bodies it has begun to serve.
+    int Served() const;
 
 private:
     struct Shared;
