@@ -20,8 +20,10 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -266,40 +268,84 @@ GstElement* MakeVideoSink(const std::shared_ptr<EngineReports>& reports)
     return sink;
 }
 
+// What the engine's threads do for the devices (stopping a pipeline after an
+// error, taking one down), and how much of it is still to finish. Made once
+// and kept to the end of the process, past any static object's destruction.
+struct EngineWork {
+    std::mutex mutex;
+    std::condition_variable finished;
+    int pending = 0;
+    GThreadPool* pool = nullptr;
+};
+
+EngineWork& Work()
+{
+    static auto* work = new EngineWork;
+    return *work;
+}
+
+// Runs job on a thread of the engine's pool, never on this one.
+void RunOnEngineThread(std::function<void()> job)
+{
+    EngineWork& work = Work();
+    {
+        std::lock_guard lock(work.mutex);
+        ++work.pending;
+        if (!work.pool) {
+            work.pool = g_thread_pool_new(
+                [](gpointer data, gpointer) {
+                    {
+                        // Done with all it holds before it counts as done.
+                        const std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+                        (*done)();
+                    }
+                    EngineWork& finished = Work();
+                    std::lock_guard counting(finished.mutex);
+                    --finished.pending;
+                    finished.finished.notify_all();
+                },
+                nullptr, -1, FALSE, nullptr);
+        }
+    }
+    g_thread_pool_push(work.pool, new std::function<void()>(std::move(job)), nullptr);
+}
+
 // Sets the pipeline to the null state and lets it go, on one of the engine's
 // own threads: a source blocked in its file holds that thread, not this one,
 // and only until it lets go.
-void TakeDown(GstElement* pipeline, const std::shared_ptr<EngineReports>& reports)
+void TakeDown(GstElement* pipeline, std::shared_ptr<EngineReports> reports)
 {
-    gst_element_call_async(pipeline, [](GstElement* element, gpointer data) {
+    RunOnEngineThread([pipeline, reports = std::move(reports)] {
         {
-            const std::shared_ptr<EngineReports>& shared = ReportsOf(data);
-            std::lock_guard lock(shared->stateMutex);
-            shared->closed = true;
-            gst_element_set_state(element, GST_STATE_NULL);
+            std::lock_guard lock(reports->stateMutex);
+            reports->closed = true;
+            gst_element_set_state(pipeline, GST_STATE_NULL);
         }
-        gst_object_unref(element);
+        gst_object_unref(pipeline);
         // A video's decoders leave megabytes free in the allocator's pools;
         // give them back to the system.
         malloc_trim(0);
-    }, new std::shared_ptr<EngineReports>(reports), &EngineReports::Forget);
+    });
 }
 
 // Stops the pipeline after an error, on one of the engine's own threads, to
 // the ready state, from which it can start again; then tells the device.
-void StopAfterError(GstElement* pipeline, const std::shared_ptr<EngineReports>& reports)
+void StopAfterError(GstElement* pipeline, std::shared_ptr<EngineReports> reports)
 {
-    gst_element_call_async(pipeline, [](GstElement* element, gpointer data) {
-        const std::shared_ptr<EngineReports>& shared = ReportsOf(data);
+    gst_object_ref(pipeline);
+    RunOnEngineThread([pipeline, reports = std::move(reports)] {
         {
-            std::lock_guard lock(shared->stateMutex);
-            if (!shared->closed)
-                gst_element_set_state(element, GST_STATE_READY);
+            std::lock_guard lock(reports->stateMutex);
+            if (!reports->closed)
+                gst_element_set_state(pipeline, GST_STATE_READY);
         }
-        std::lock_guard lock(shared->mutex);
-        if (MediaDevice* device = shared->device)
-            QMetaObject::invokeMethod(device, [device] { device->StoppedAfterError(); }, Qt::QueuedConnection);
-    }, new std::shared_ptr<EngineReports>(reports), &EngineReports::Forget);
+        {
+            std::lock_guard lock(reports->mutex);
+            if (MediaDevice* device = reports->device)
+                QMetaObject::invokeMethod(device, [device] { device->StoppedAfterError(); }, Qt::QueuedConnection);
+        }
+        gst_object_unref(pipeline);
+    });
 }
 
 } // namespace
@@ -606,4 +652,11 @@ void MediaDevice::Restarted()
     IssueSeek(position_);
     if (playing_)
         gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+}
+
+bool MediaDevice::FinishClosing(std::chrono::milliseconds bound)
+{
+    EngineWork& work = Work();
+    std::unique_lock lock(work.mutex);
+    return work.finished.wait_for(lock, bound, [&work] { return work.pending == 0; });
 }

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,12 @@ public:
     // Closes the file without waiting: the pipeline is taken down on one of
     // the engine's own threads, however long its source takes to let go.
     ~MediaDevice() override;
+
+    // Waits until every pipeline closed so far is down and let go, but no
+    // longer than bound: as the program ends, so that the engine's threads
+    // are done before the application object goes, and a source that never
+    // lets go cannot hold the end. Whether all are down.
+    static bool FinishClosing(std::chrono::milliseconds bound);
 
     bool IsPlaying() const { return playing_; }
     bool HasVideo() const { return videoWindow_ != nullptr; }

@@ -26,7 +26,7 @@ public:
     static constexpr int kButtonCount = 7;
 
     explicit TMediaPlayer(QWidget* parent = nullptr);
-    ~TMediaPlayer() override;  // closes the open file
+    ~TMediaPlayer() override;  // closes the open file, and waits a while for its pipeline to go
 
     QString FileName() const { return fileName_; }
     void SetFileName(const QString& fileName) { fileName_ = fileName; }
