@@ -136,7 +136,7 @@ private:
         auto* wrapping = new WrapAnywhereLabel(label.text(), this);
         wrapping->setContentsMargins(label.contentsMargins());
         wrapping->setFont(label.font());
-        grid.replaceWidget(&label, wrapping);
+        delete grid.replaceWidget(&label, wrapping);
         label.hide();
         wrapping->show();
         wrapped_ = true;
