@@ -102,6 +102,15 @@ QString LocalFileOf(const QString& name)
 // registered all the same.
 void StartEngine()
 {
+    // Video frames are megabytes each, allocated and freed by the decoders'
+    // threads. By default the C library raises its threshold for serving a
+    // block by a mapping of its own to the size of the largest one freed, up
+    // to 32 MB, so after the first frames are freed every later one comes from
+    // the per-thread heaps instead, which keep what is freed: tens of
+    // megabytes stay with the process after a 1080p video is closed. A fixed
+    // threshold keeps every block of a megabyte or more in a mapping of its
+    // own, given back to the system when it is freed.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     GError* error = nullptr;
     if (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, &error)) {
         const QString reason = QString::fromUtf8(error ? error->message : "unknown reason");
