@@ -103,14 +103,20 @@ QString LocalFileOf(const QString& name)
 void StartEngine()
 {
     // Video frames are megabytes each, allocated and freed by the decoders'
-    // threads. By default the C library raises its threshold for serving a
-    // block by a mapping of its own to the size of the largest one freed, up
-    // to 32 MB, so after the first frames are freed every later one comes from
-    // the per-thread heaps instead, which keep what is freed: tens of
-    // megabytes stay with the process after a 1080p video is closed. A fixed
-    // threshold keeps every block of a megabyte or more in a mapping of its
-    // own, given back to the system when it is freed.
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    // threads. By default the C library makes a heap for each new thread and
+    // raises its thresholds (for serving a block by a mapping of its own, and
+    // for giving back a heap's free top) to the largest block freed: the tops
+    // of the decoders' heaps then keep tens of megabytes after a 1080p video
+    // is closed, which malloc_trim does not give back (it trims the main
+    // heap's top only). So no heaps are made for threads from here on, and
+    // the thresholds are fixed: blocks of 16 MB or more are mappings of their
+    // own, and a heap's free top is given back once it passes the default
+    // 128 kB. The decoders' and the converter's blocks of each frame, up to
+    // a 1080p frame in 32-bit RGB and more, stay below it: as mappings of
+    // their own, every frame would be faulted in page by page anew, which
+    // doubles the CPU a video costs.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
     GError* error = nullptr;
     if (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, &error)) {
         const QString reason = QString::fromUtf8(error ? error->message : "unknown reason");
