@@ -262,14 +262,36 @@ GstFlowReturn HandFrame(GstSample* sample, gpointer data)
     return GST_FLOW_OK;
 }
 
-GstElement* MakeVideoSink(const std::shared_ptr<EngineReports>& reports)
+// The caps of the frames the window paints: 32-bit RGB, at size when one is
+// given.
+std::string FrameCaps(QSize size = {})
 {
-    GstElement* sink = gst_element_factory_make("appsink", nullptr);
-    if (!sink)
-        Fail(QStringLiteral("The media engine is incomplete: its application sink is not installed."));
-    // The window paints 32-bit RGB; the engine converts to it.
-    const std::string caps = std::string("video/x-raw,format=") + kFrameFormat.engine;
-    gst_util_set_object_arg(G_OBJECT(sink), "caps", caps.c_str());
+    std::string caps = std::string("video/x-raw,format=") + kFrameFormat.engine;
+    if (!size.isEmpty())
+        caps += ",width=" + std::to_string(size.width()) + ",height=" + std::to_string(size.height());
+    return caps;
+}
+
+// The video's way to the window: scaled to the size the window shows it at
+// and converted to the window's 32-bit RGB in one pass, then handed over.
+// Scaled in the engine, a 1080p video shown at 960 x 540 has a quarter of
+// its pixels converted, and a quarter of the memory kept for each frame,
+// that the window then copies as they are. No dithering: the decoder's 8
+// bits a channel go to the window's 8, and dithering them costs more than
+// the scaling. Gives the sink, for its caps.
+GstElement* MakeVideoOutput(const std::shared_ptr<EngineReports>& reports, GstElement*& sink)
+{
+    GstElement* convert = gst_element_factory_make("videoconvertscale", nullptr);
+    sink = gst_element_factory_make("appsink", nullptr);
+    if (!convert || !sink) {
+        for (GstElement* made : {convert, sink})
+            if (made)
+                gst_object_unref(gst_object_ref_sink(made));
+        Fail(QStringLiteral("The media engine is incomplete: its video converter or application sink is not "
+                            "installed."));
+    }
+    gst_util_set_object_arg(G_OBJECT(convert), "dither", "none");
+    gst_util_set_object_arg(G_OBJECT(sink), "caps", FrameCaps().c_str());
     g_object_set(sink, "enable-last-sample", FALSE, "max-buffers", 1u, "drop", TRUE, nullptr);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_preroll = [](GstAppSink* appSink, gpointer data) {
@@ -280,7 +302,13 @@ GstElement* MakeVideoSink(const std::shared_ptr<EngineReports>& reports)
     };
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new std::shared_ptr<EngineReports>(reports),
                                &EngineReports::Forget);
-    return sink;
+    GstElement* output = gst_bin_new(nullptr);
+    gst_bin_add_many(GST_BIN(output), convert, sink, nullptr);
+    gst_element_link(convert, sink);
+    GstPad* input = gst_element_get_static_pad(convert, "sink");
+    gst_element_add_pad(output, gst_ghost_pad_new("sink", input));
+    gst_object_unref(input);
+    return output;
 }
 
 // What the engine's threads do for the devices (stopping a pipeline after an
@@ -382,12 +410,13 @@ MediaDevice::MediaDevice(const QString& fileName, QWidget* owner)
                           [](gpointer reports, GClosure*) { EngineReports::Forget(reports); }, GConnectFlags{});
     videoWindow_ = std::make_unique<VideoWindow>(owner);
     videoWindow_->setWindowTitle(QFileInfo(fileName).fileName());
+    connect(videoWindow_.get(), &VideoWindow::FrameSizeWanted, this, &MediaDevice::MakeFramesAt);
     reports_->device = this;
     reports_->window = videoWindow_.get();
 
     gchar* uri = gst_filename_to_uri(QFile::encodeName(fileName).constData(), nullptr);
-    g_object_set(pipeline_, "uri", uri, "flags", kPlayVideo | kPlayAudio, "video-sink", MakeVideoSink(reports_),
-                 nullptr);
+    g_object_set(pipeline_, "uri", uri, "flags", kPlayVideo | kPlayAudio, "video-sink",
+                 MakeVideoOutput(reports_, frameSink_), nullptr);
     g_free(uri);
 }
 
@@ -674,4 +703,19 @@ bool MediaDevice::FinishClosing(std::chrono::milliseconds bound)
     EngineWork& work = Work();
     std::unique_lock lock(work.mutex);
     return work.finished.wait_for(lock, bound, [&work] { return work.pending == 0; });
+}
+
+// Frames are made at size from the next one on: the converters ahead of the
+// sink agree on the new caps when they next pass a frame.
+void MediaDevice::MakeFramesAt(QSize size)
+{
+    if (size == frameSize_)
+        return;
+    frameSize_ = size;
+    GstCaps* caps = gst_caps_from_string(FrameCaps(size).c_str());
+    gst_app_sink_set_caps(GST_APP_SINK(frameSink_), caps);
+    gst_caps_unref(caps);
+    GstPad* input = gst_element_get_static_pad(frameSink_, "sink");
+    gst_pad_push_event(input, gst_event_new_reconfigure());
+    gst_object_unref(input);
 }

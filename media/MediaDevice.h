@@ -8,6 +8,7 @@
 // Knows nothing of buttons.
 
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <chrono>
@@ -80,6 +81,7 @@ private:
     void IssueSeek(qint64 position);
     void QueryLength();
     void Interrupt();
+    void MakeFramesAt(QSize size);
     void Restart();
     void Restarted();
 
@@ -88,6 +90,8 @@ private:
     // What the engine's threads hand over to this thread.
     std::shared_ptr<EngineReports> reports_;
     std::unique_ptr<VideoWindow> videoWindow_;
+    GstElement* frameSink_ = nullptr;  // the pipeline's, where frames are handed over
+    QSize frameSize_;                  // that they are made at; empty: their own
 
     bool playing_ = false;
     bool atEnd_ = false;

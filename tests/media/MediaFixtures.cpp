@@ -161,9 +161,9 @@ QByteArray MotionJpegAvi(QSize size, int frames, int framesPerSecond)
     }, frames, framesPerSecond);
 }
 
-QByteArray JpegPictureAvi(const QImage& picture)
+QByteArray JpegPictureAvi(const QImage& picture, int frames)
 {
-    return JpegAvi(picture.size(), [&picture](int) { return picture; }, 1, 1);
+    return JpegAvi(picture.size(), [&picture](int) { return picture; }, frames, frames == 1 ? 1 : 25);
 }
 
 bool HoldsOpen(const QString& path)

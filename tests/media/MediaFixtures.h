@@ -27,8 +27,9 @@ QByteArray SilentMp3(int frames);
 // as camera and web video does.
 QByteArray MotionJpegAvi(QSize size, int frames, int framesPerSecond);
 
-// One picture as a one-frame motion JPEG, with an index.
-QByteArray JpegPictureAvi(const QImage& picture);
+// One picture as a motion JPEG of that many frames (one: of one frame a
+// second; more: 25 a second), with an index.
+QByteArray JpegPictureAvi(const QImage& picture, int frames = 1);
 
 // Whether this process holds path open.
 bool HoldsOpen(const QString& path);
