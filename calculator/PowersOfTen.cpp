@@ -16,9 +16,10 @@ Extended80 ScaleByPowerOfTen(Extended80 y, std::int64_t power, FloatFlags& flags
         return Extended80::Infinity();
     }
 
-    const std::size_t units = magnitude % 32;
-    const std::size_t thirtyTwos = (magnitude / 32) % 16;
-    const std::size_t fiveTwelves = magnitude / 512;
+    // Below kScaleLimit: every index fits a size_t of 32 bits as well.
+    const auto units = static_cast<std::size_t>(magnitude % 32);
+    const auto thirtyTwos = static_cast<std::size_t>((magnitude / 32) % 16);
+    const auto fiveTwelves = static_cast<std::size_t>(magnitude / 512);
     if (power > 0) {
         if (units != 0)
             y = Multiply(y, kPowersOfTen[units], flags);

@@ -1,38 +1,22 @@
 #include "clock/LocalTime.h"
 
-#include <QFileInfo>
-
+#include <cstdlib>
 #include <ctime>
 
-namespace {
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-// How long after the last change of the zone file it is read once more.
-constexpr int kSettleMs = 1000;
+namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 
 }  // namespace
 
-QString LocalTime::ZoneFile()
+LocalTime::LocalTime(QObject* parent) : QObject(parent)
 {
-    QString tz = qEnvironmentVariable("TZ");
-    if (tz.startsWith(u':'))
-        tz.remove(0, 1);
-    return tz.startsWith(u'/') ? tz : QStringLiteral("/etc/localtime");
-}
-
-LocalTime::LocalTime(const QString& zoneFile, QObject* parent) : QObject(parent), zoneFile_(zoneFile)
-{
-    // The zone file is usually a link that tools replace as a whole, which a
-    // watch on the file alone would miss: watch its folder too.
-    watcher_.addPath(QFileInfo(zoneFile_).absolutePath());
-    WatchZoneFile();
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &LocalTime::ZoneFileChanged);
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &LocalTime::ZoneFileChanged);
-    settled_.setSingleShot(true);
-    settled_.setInterval(kSettleMs);
-    connect(&settled_, &QTimer::timeout, this, &LocalTime::ReloadZone);
-    rules_ = ZoneRules::FromEnvironment();
+    connect(&watch_, &ZoneFileWatch::Changed, this, &LocalTime::ZoneFileChanged);
+    ReloadZone();
 }
 
 QTime LocalTime::Now() const
@@ -45,29 +29,72 @@ QTime LocalTime::Now() const
     return QTime(second / 3600, second / 60 % 60, second % 60, static_cast<int>(now.tv_nsec / 1000000));
 }
 
-// A change may be one step of several (removed, then created empty, then
-// written): reload now, so a whole replacement shows at the next tick, and
-// again once the changes have stopped.
-void LocalTime::ZoneFileChanged()
-{
-    ReloadZone();
-    settled_.start();
-}
-
+// The watch goes on before the file is read, so a change after the reading
+// is told.
 void LocalTime::ReloadZone()
 {
-    WatchZoneFile();
-    rules_ = ZoneRules::FromEnvironment();
+    const ZoneSource source = ZoneRules::Locate(std::getenv("TZ"), std::getenv("TZDIR"));
+    zoneFile_ = source.file;
+    watch_.Watch(zoneFile_);
+    const FileRead file = zoneFile_.empty() ? FileRead() : Read(zoneFile_);
+    stampRead_ = file.stamp;
+    rules_ = ZoneRules::FromSource(source, file.bytes);
     emit ZoneReloaded();
 }
 
-// The path may name another file than the one watched so far (a new link, a
-// file written anew): watch the one it names now. Watching starts before the
-// rules are read, so a write after the reading is seen.
-void LocalTime::WatchZoneFile()
+// Something happened where the zone file lies: an entry was made in its
+// folder, the file was written, a link or folder on its way was replaced.
+// The file is read only when it is another version than the one read last,
+// and the rules change only when it reads whole. A version that does not
+// is not read again; the writing that completes it makes another version.
+void LocalTime::ZoneFileChanged()
 {
-    if (watcher_.files().contains(zoneFile_))
-        watcher_.removePath(zoneFile_);
-    if (QFileInfo::exists(zoneFile_))
-        watcher_.addPath(zoneFile_);
+    watch_.Watch(zoneFile_);
+    const std::optional<FileStamp> stamp = StampOf(zoneFile_);
+    if (!stamp || stamp == stampRead_)
+        return;
+    const FileRead file = Read(zoneFile_);
+    if (!file.stamp)
+        return;
+    stampRead_ = file.stamp;
+    if (std::optional<ZoneRules> rules = ZoneRules::FromWholeZoneFile(file.bytes)) {
+        rules_ = *rules;
+        emit ZoneReloaded();
+    }
+}
+
+LocalTime::FileStamp LocalTime::FileStamp::Of(const struct stat& status)
+{
+    return {status.st_dev, status.st_ino, status.st_ctim.tv_sec, status.st_ctim.tv_nsec, status.st_size};
+}
+
+std::optional<LocalTime::FileStamp> LocalTime::StampOf(const std::string& path)
+{
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileStamp::Of(status);
+}
+
+// The stamp is the open file's, so it is the version whose bytes are read;
+// a writing during the reading makes another version, read again on its
+// own event.
+LocalTime::FileRead LocalTime::Read(const std::string& path)
+{
+    FileRead file;
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return file;
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0) {
+        file.stamp = FileStamp::Of(status);
+        char buffer[4096];
+        ssize_t size = 0;
+        while ((size = read(descriptor, buffer, sizeof buffer)) > 0)
+            file.bytes.append(buffer, static_cast<std::size_t>(size));
+        if (size < 0)
+            file.bytes.clear();
+    }
+    close(descriptor);
+    return file;
 }

@@ -12,12 +12,11 @@
 #include "clock/ZoneRules.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr std::int32_t kSecondsPerHour = 3600;
 constexpr const char* kDefaultZoneFile = "/etc/localtime";
 constexpr const char* kDefaultZoneDirectory = "/usr/share/zoneinfo";
@@ -205,42 +204,11 @@ private:
     std::size_t position_ = 0;
 };
 
-// The proleptic Gregorian calendar.
-bool IsLeapYear(std::int64_t year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// Days from 1970-01-01 to the first day of the month (1 to 12) of the year.
-std::int64_t DaysFromEpoch(std::int64_t year, int month)
-{
-    // Counted from March, so that February 29 ends a year.
-    const std::int64_t y = month <= 2 ? year - 1 : year;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yearOfEra = y - era * 400;
-    const std::int64_t monthFromMarch = (month + 9) % 12;
-    const std::int64_t dayOfYear = (153 * monthFromMarch + 2) / 5;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
 // The UTC year of an instant.
-std::int64_t YearAt(std::int64_t utc)
+std::chrono::year YearAt(std::int64_t utc)
 {
-    const std::int64_t days = utc >= 0 ? utc / kSecondsPerDay : -((-utc + kSecondsPerDay - 1) / kSecondsPerDay);
-    const std::int64_t z = days + 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const std::int64_t dayOfEra = z - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
-    return yearOfEra + era * 400 + (monthFromMarch >= 10 ? 1 : 0);
-}
-
-int DaysInMonth(std::int64_t year, int month)
-{
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+    using namespace std::chrono;
+    return year_month_day(floor<days>(sys_seconds(seconds(utc)))).year();
 }
 
 // The file's bytes; nothing when it cannot be read (missing, a folder).
@@ -261,35 +229,53 @@ std::string ReadFile(const std::string& path)
 
 }  // namespace
 
-ZoneRules ZoneRules::ForTz(const char* tz, const char* zoneDirectory)
+ZoneSource ZoneRules::Locate(const char* tz, const char* zoneDirectory)
 {
-    std::string_view name = tz != nullptr ? tz : kDefaultZoneFile;
-    if (name.empty())
-        return ZoneRules();
-    if (name.front() == ':')
+    if (tz == nullptr)
+        return {kDefaultZoneFile, {}};
+    std::string_view name = tz;
+    if (!name.empty() && name.front() == ':')
         name.remove_prefix(1);
-    std::string path(name);
-    if (name.empty() || name.front() != '/') {
-        const std::string_view directory =
-            zoneDirectory != nullptr && *zoneDirectory != '\0' ? zoneDirectory : kDefaultZoneDirectory;
-        path = std::string(directory) + "/" + path;
-    }
-    if (std::optional<ZoneRules> rules = FromZoneFile(ReadFile(path)))
+    if (name.empty())
+        return {};
+    if (name.front() == '/')
+        return {std::string(name), {}};
+    const std::string_view directory =
+        zoneDirectory != nullptr && *zoneDirectory != '\0' ? zoneDirectory : kDefaultZoneDirectory;
+    return {std::string(directory) + "/" + std::string(name), std::string(name)};
+}
+
+ZoneRules ZoneRules::FromSource(const ZoneSource& source, std::string_view fileBytes)
+{
+    if (std::optional<ZoneRules> rules = FromZoneFile(fileBytes))
         return *rules;
-    if (std::optional<ZoneRules> rules = FromRule(name))
+    if (std::optional<ZoneRules> rules = FromRule(source.rule))
         return *rules;
     return ZoneRules();
 }
 
-ZoneRules ZoneRules::FromEnvironment()
+ZoneRules ZoneRules::ForTz(const char* tz, const char* zoneDirectory)
 {
-    return ForTz(std::getenv("TZ"), std::getenv("TZDIR"));
+    const ZoneSource source = Locate(tz, zoneDirectory);
+    return FromSource(source, source.file.empty() ? std::string() : ReadFile(source.file));
+}
+
+std::optional<ZoneRules> ZoneRules::FromZoneFile(std::string_view bytes)
+{
+    return ParseZoneFile(bytes, false);
+}
+
+std::optional<ZoneRules> ZoneRules::FromWholeZoneFile(std::string_view bytes)
+{
+    return ParseZoneFile(bytes, true);
 }
 
 // A version 1 file holds 32-bit times only; a later one holds them again as
 // 64-bit times after a second header, which is what is read, and then the
-// rule text between two newlines.
-std::optional<ZoneRules> ZoneRules::FromZoneFile(std::string_view bytes)
+// rule text between two newlines. A file cut short within the rule text
+// lacks the second newline: `whole` refuses it; otherwise what is there is
+// read.
+std::optional<ZoneRules> ZoneRules::ParseZoneFile(std::string_view bytes, bool whole)
 {
     ByteReader reader(bytes);
     char version = '\0';
@@ -330,6 +316,8 @@ std::optional<ZoneRules> ZoneRules::FromZoneFile(std::string_view bytes)
 
     if (timeSize == 8) {
         std::string_view footer = reader.Rest();
+        if (whole && (footer.empty() || footer.front() != '\n' || footer.find('\n', 1) == std::string_view::npos))
+            return std::nullopt;
         if (!footer.empty() && footer.front() == '\n') {
             footer.remove_prefix(1);
             footer = footer.substr(0, footer.find('\n'));
@@ -417,36 +405,36 @@ std::optional<ZoneRules::Rule> ZoneRules::ParseRule(std::string_view text)
 }
 
 // The instant of a change in a year, in UTC: the change's local time of day
-// on its day, in the offset in force before it.
-std::int64_t ZoneRules::ChangeAt(const Change& change, std::int64_t year, std::int32_t offset)
+// on its day, in the offset in force before it. Julian day 60 is March 1
+// in every year; day 59 counted from zero is February 29 in a leap year.
+std::int64_t ZoneRules::ChangeAt(const Change& change, std::chrono::year year, std::int32_t offset)
 {
-    std::int64_t day = DaysFromEpoch(year, 1);
+    using namespace std::chrono;
+    sys_days day = year / January / 1;
     switch (change.day) {
     case Change::Day::JulianFromOne:
-        day += change.number - 1 + (change.number >= 60 && IsLeapYear(year) ? 1 : 0);
+        day += days(change.number - 1 + (change.number >= 60 && year.is_leap() ? 1 : 0));
         break;
     case Change::Day::FromZero:
-        day += change.number;
+        day += days(change.number);
         break;
     case Change::Day::MonthWeekDay: {
-        const std::int64_t first = DaysFromEpoch(year, change.month);
-        // 1970-01-01 was a Thursday (4).
-        const int firstWeekday = static_cast<int>(((first % 7) + 7 + 4) % 7);
-        int dayOfMonth = (change.number - firstWeekday + 7) % 7;
-        for (int week = 1; week < change.week && dayOfMonth + 7 < DaysInMonth(year, change.month); ++week)
-            dayOfMonth += 7;
-        day = first + dayOfMonth;
+        // Week 5 is the month's last such weekday, its fourth or its fifth.
+        const month inMonth(static_cast<unsigned>(change.month));
+        const weekday onWeekday(static_cast<unsigned>(change.number));
+        day = change.week == 5 ? sys_days(year / inMonth / onWeekday[last])
+                               : sys_days(year / inMonth / onWeekday[static_cast<unsigned>(change.week)]);
         break;
     }
     }
-    return day * kSecondsPerDay + change.seconds - offset;
+    return sys_seconds(day).time_since_epoch().count() + change.seconds - offset;
 }
 
 std::int32_t ZoneRules::Rule::OffsetAt(std::int64_t utc) const
 {
     if (!daylight)
         return standardOffset;
-    const std::int64_t year = YearAt(utc);
+    const std::chrono::year year = YearAt(utc);
     const std::int64_t toDaylight = ChangeAt(start, year, standardOffset);
     const std::int64_t toStandard = ChangeAt(end, year, daylightOffset);
     // In the southern hemisphere daylight-saving time spans the turn of the

@@ -12,30 +12,55 @@
 // only the right/ zones carry them, for clocks that count leap seconds, which
 // the system clock does not.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+// Where a TZ value takes a zone's rules from, as the C library resolves it:
+// a zone file to read and, when that file cannot be read, a rule text.
+//
+//   TZ                   file                                rule
+//   unset (null)         /etc/localtime                      -
+//   "" or ":"            - (UTC)                             -
+//   "/dir/zone"          /dir/zone                           -
+//   "Europe/Paris"       <zone directory>/Europe/Paris       "Europe/Paris"
+//   "EST5EDT"            <zone directory>/EST5EDT            "EST5EDT"
+//
+// A leading ":" is dropped first (":Europe/Paris" is "Europe/Paris"); the
+// zone directory is TZDIR, or /usr/share/zoneinfo when TZDIR is unset or
+// empty.
+struct ZoneSource {
+    std::string file;  // empty: none
+    std::string rule;  // empty: none
+};
+
 class ZoneRules {
 public:
     // UTC.
     ZoneRules() = default;
 
-    // The rules that a TZ value names, as the C library takes it: unset
-    // (null) is the zone file /etc/localtime; empty is UTC; a leading ":" is
-    // dropped; then an absolute path names a zone file, any other text a
-    // zone file under `zoneDirectory` (null or empty: /usr/share/zoneinfo);
-    // failing a readable zone file, the text is read as a rule; what is
-    // neither is UTC.
+    // The source that TZ and TZDIR (null: unset) name; see ZoneSource.
+    static ZoneSource Locate(const char* tz, const char* zoneDirectory);
+    // The rules of the source's zone file, given its bytes (empty when it
+    // cannot be read), when they are one; else of the source's rule text
+    // when it reads as one; else UTC. As the C library takes them.
+    static ZoneRules FromSource(const ZoneSource& source, std::string_view fileBytes);
+    // FromSource with the bytes of the source's file, for TZ and TZDIR.
     static ZoneRules ForTz(const char* tz, const char* zoneDirectory);
-    // ForTz with the TZ and TZDIR of the environment (only read).
-    static ZoneRules FromEnvironment();
 
     // The contents of a zone file, or nothing when they are not one (too
     // short, another format, counts beyond the end, indices out of range).
     static std::optional<ZoneRules> FromZoneFile(std::string_view bytes);
+    // The same, but only when the file is whole, as it is once it has been
+    // written to its end: every record its header counts is there and, from
+    // version 2 on, the rule text after them is closed by its newline. A file
+    // caught halfway through being written is not taken, even where its
+    // beginning reads as a zone (Asia/Kolkata's "IST-5:30\n" cut to
+    // "IST-5:3").
+    static std::optional<ZoneRules> FromWholeZoneFile(std::string_view bytes);
     // A POSIX TZ rule text, or nothing when it does not start with a zone
     // name and an offset.
     static std::optional<ZoneRules> FromRule(std::string_view rule);
@@ -69,8 +94,9 @@ private:
         bool daylight = false;
     };
 
+    static std::optional<ZoneRules> ParseZoneFile(std::string_view bytes, bool whole);
     static std::optional<Rule> ParseRule(std::string_view text);
-    static std::int64_t ChangeAt(const Change& change, std::int64_t year, std::int32_t offset);
+    static std::int64_t ChangeAt(const Change& change, std::chrono::year year, std::int32_t offset);
 
     std::vector<std::int64_t> transitions_;
     std::vector<std::uint8_t> transitionTypes_;

@@ -1,15 +1,4 @@
-# Cross build for s390x Linux with Debian's cross compilers (g++-s390x-linux-gnu)
-# and the target's libraries under /usr/s390x-linux-gnu. Programs built here run
-# on this machine under qemu-user (CMAKE_CROSSCOMPILING_EMULATOR, set by the
-# s390x preset).
-set(CMAKE_SYSTEM_NAME Linux)
+# Cross build for s390x (IBM Z, big-endian) with Debian's cross compilers (g++-s390x-linux-gnu).
 set(CMAKE_SYSTEM_PROCESSOR s390x)
-
-set(CMAKE_C_COMPILER s390x-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER s390x-linux-gnu-g++)
-
-set(CMAKE_FIND_ROOT_PATH /usr/s390x-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(DESKTRIO_TRIPLET s390x-linux-gnu)
+include(${CMAKE_CURRENT_LIST_DIR}/DebianCross.cmake)

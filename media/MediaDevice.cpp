@@ -279,12 +279,23 @@ std::string FrameCaps(QSize size = {})
 // that the window then copies as they are. No dithering: the decoder's 8
 // bits a channel go to the window's 8, and dithering them costs more than
 // the scaling. Gives the sink, for its caps.
+//
+// On a big-endian CPU the engine's direct conversion of 4:2:0 planar YUV
+// (I420, YV12: what JPEG and most video decoders hand over) to packed 32-bit
+// RGB writes each pixel's bytes in little-endian order, so red arrives as
+// cyan, while its conversions from other YUV layouts are right. There the
+// frames come through a layout of those first: a converter ahead picks the
+// nearest one (NV12 for 4:2:0, no loss), and an RGB video passes as RGB,
+// exact.
 GstElement* MakeVideoOutput(const std::shared_ptr<EngineReports>& reports, GstElement*& sink)
 {
+    constexpr bool kLayoutFirst = std::endian::native == std::endian::big;
+    GstElement* layout = kLayoutFirst ? gst_element_factory_make("capsfilter", nullptr) : nullptr;
+    GstElement* relayout = kLayoutFirst ? gst_element_factory_make("videoconvert", nullptr) : nullptr;
     GstElement* convert = gst_element_factory_make("videoconvertscale", nullptr);
     sink = gst_element_factory_make("appsink", nullptr);
-    if (!convert || !sink) {
-        for (GstElement* made : {convert, sink})
+    if (!convert || !sink || (kLayoutFirst && (!layout || !relayout))) {
+        for (GstElement* made : {layout, relayout, convert, sink})
             if (made)
                 gst_object_unref(gst_object_ref_sink(made));
         Fail(QStringLiteral("The media engine is incomplete: its video converter or application sink is not "
@@ -305,7 +316,15 @@ GstElement* MakeVideoOutput(const std::shared_ptr<EngineReports>& reports, GstEl
     GstElement* output = gst_bin_new(nullptr);
     gst_bin_add_many(GST_BIN(output), convert, sink, nullptr);
     gst_element_link(convert, sink);
-    GstPad* input = gst_element_get_static_pad(convert, "sink");
+    GstElement* first = convert;
+    if (kLayoutFirst) {
+        const std::string layouts = std::string("video/x-raw,format={") + kFrameFormat.engine + ",Y444,Y42B,NV12}";
+        gst_util_set_object_arg(G_OBJECT(layout), "caps", layouts.c_str());
+        gst_bin_add_many(GST_BIN(output), layout, relayout, nullptr);
+        gst_element_link_many(layout, relayout, convert, nullptr);
+        first = layout;
+    }
+    GstPad* input = gst_element_get_static_pad(first, "sink");
     gst_element_add_pad(output, gst_ghost_pad_new("sink", input));
     gst_object_unref(input);
     return output;

@@ -2,7 +2,8 @@
 // The transport bar: seven buttons (Play, Stop, Next, Previous, Step, Back,
 // Eject) that drive the one media file it has open, and the commands behind
 // them. Which buttons are usable follows the open file and whether it plays.
-// The media engine itself lives in MediaDevice, made at the first Open().
+// The open file itself is a MediaDevice, made by each Open() and gone with
+// Close() or the next Open().
 
 #include <QString>
 #include <QWidget>

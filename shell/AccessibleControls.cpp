@@ -1,86 +1,37 @@
 #include "shell/AccessibleControls.h"
 
 #include "shell/InputHold.h"
+#include "shell/AccessibleScreenPixels.h"
 #include "shell/TPanel.h"
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 
 namespace {
 
-// Qt's AT-SPI bridge reports each control's rectangle as Qt holds it, in
-// device-independent pixels: at a scale of 2 (QT_SCALE_FACTOR, or a screen
-// factor) Qt 6.4 reports a window at x 434 on the screen at 217. The
-// rectangle is scaled here for the releases up to 6.8, taken to do the same;
-// a later one is taken to scale by itself. The test over the accessibility
-// bus checks the reported positions against the X server's on every build.
-constexpr bool kBridgeScalesItself = QT_VERSION >= QT_VERSION_CHECK(6, 9, 0);
-
-// On X11 Qt scales a window by its device pixel ratio alone (the platform
-// itself has none); elsewhere (Wayland) a window has no position on the
-// screen that a client could know, and the compositor scales the surface.
-qreal ScreenScale(const QWidget& widget)
-{
-    if (kBridgeScalesItself || QGuiApplication::platformName() != QLatin1String("xcb"))
-        return 1.0;
-    return widget.devicePixelRatioF();
-}
-
-QPoint Scaled(QPoint point, qreal scale)
-{
-    return QPointF(QPointF(point) * scale).toPoint();
-}
-
-QRect ScreenRect(const QWidget& widget)
-{
-    const QRect logical(widget.mapToGlobal(QPoint(0, 0)), widget.size());
-    const qreal scale = ScreenScale(widget);
-    if (scale == 1.0)
-        return logical;
-    // The window lies at its screen's origin plus its offset scaled; a control
-    // at the window's position plus its own offset in the window scaled, both
-    // rounded as Qt rounds them when it places and paints the window.
-    const QWidget& window = *widget.window();
-    const QPoint origin = window.screen() ? window.screen()->geometry().topLeft() : QPoint();
-    const QPoint windowPos = window.mapToGlobal(QPoint(0, 0));
-    const QPoint inWindow = widget.mapTo(&window, QPoint(0, 0));
-    const QPoint topLeft = origin + Scaled(windowPos - origin, scale) + Scaled(inWindow, scale);
-    return QRect(topLeft, QSizeF(QSizeF(widget.size()) * scale).toSize());
-}
-
-// A widget of the program's own with its rectangle on the screen.
-class ControlInterface : public QAccessibleWidget {
+class ButtonInterface : public QAccessibleWidget {
 public:
-    using QAccessibleWidget::QAccessibleWidget;
-
-    QRect rect() const override { return ScreenRect(*widget()); }
-};
-
-class ButtonInterface : public ControlInterface {
-public:
-    explicit ButtonInterface(QAbstractButton* button) : ControlInterface(button, QAccessible::Button) {}
+    explicit ButtonInterface(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
 
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name && button().accessibleName().isEmpty())
             return button().text();
-        return ControlInterface::text(t);
+        return QAccessibleWidget::text(t);
     }
 
     QAccessible::State state() const override
     {
-        QAccessible::State state = ControlInterface::state();
+        QAccessible::State state = QAccessibleWidget::state();
         state.pressed = button().isDown();
         return state;
     }
 
     QStringList actionNames() const override
     {
-        return QStringList{pressAction()} + ControlInterface::actionNames();
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
     }
 
     void doAction(const QString& actionName) override
@@ -90,31 +41,31 @@ public:
                 button().animateClick();
             return;
         }
-        ControlInterface::doAction(actionName);
+        QAccessibleWidget::doAction(actionName);
     }
 
 private:
     QAbstractButton& button() const { return *static_cast<QAbstractButton*>(widget()); }
 };
 
-class LabelInterface : public ControlInterface {
+class LabelInterface : public QAccessibleWidget {
 public:
-    explicit LabelInterface(QLabel* label) : ControlInterface(label, QAccessible::StaticText) {}
+    explicit LabelInterface(QLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
 
     QString text(QAccessible::Text t) const override
     {
         const auto& label = *static_cast<const QLabel*>(widget());
         if (t == QAccessible::Name && label.accessibleName().isEmpty())
             return label.text();
-        return ControlInterface::text(t);
+        return QAccessibleWidget::text(t);
     }
 };
 
 // A readout that speaks for the captions inside it.
-class PanelInterface : public ControlInterface {
+class PanelInterface : public QAccessibleWidget {
 public:
     explicit PanelInterface(TPanel* panel)
-        : ControlInterface(panel, panel->AccessibleText() ? QAccessible::StaticText : QAccessible::Border)
+        : QAccessibleWidget(panel, panel->AccessibleText() ? QAccessible::StaticText : QAccessible::Border)
     {
     }
 
@@ -123,24 +74,24 @@ public:
         const auto& panel = *static_cast<const TPanel*>(widget());
         if (t == QAccessible::Name && panel.AccessibleText())
             return panel.AccessibleText()();
-        return ControlInterface::text(t);
+        return QAccessibleWidget::text(t);
     }
 };
 
-class EditInterface : public ControlInterface, public QAccessibleTextInterface {
+class EditInterface : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit EditInterface(QLineEdit* edit) : ControlInterface(edit, QAccessible::EditableText) {}
+    explicit EditInterface(QLineEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
 
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
             return edit().text();
-        return ControlInterface::text(t);
+        return QAccessibleWidget::text(t);
     }
 
     QAccessible::State state() const override
     {
-        QAccessible::State state = ControlInterface::state();
+        QAccessible::State state = QAccessibleWidget::state();
         state.readOnly = edit().isReadOnly();
         state.editable = !edit().isReadOnly();
         state.selectableText = true;
@@ -151,7 +102,7 @@ public:
     {
         if (t == QAccessible::TextInterface)
             return static_cast<QAccessibleTextInterface*>(this);
-        return ControlInterface::interface_cast(t);
+        return QAccessibleWidget::interface_cast(t);
     }
 
     // Text interface: the edit's text, its cursor and its one selection.
@@ -187,9 +138,7 @@ public:
     QRect characterRect(int) const override { return QRect(); }
     int offsetAtPoint(const QPoint& point) const override
     {
-        const QRect onScreen = rect();
-        const qreal scale = ScreenScale(edit());
-        const QPoint local = QPointF(QPointF(point - onScreen.topLeft()) / scale).toPoint();
+        const QPoint local = edit().mapFromGlobal(point);
         return edit().rect().contains(local) ? edit().cursorPositionAt(local) : -1;
     }
     void scrollToSubstring(int, int endIndex) override { edit().setCursorPosition(endIndex); }
@@ -226,7 +175,7 @@ QAccessibleInterface* ControlFactory(const QString& className, QObject* object)
     while (qtBase && !QLatin1String(qtBase->className()).startsWith(u'Q'))
         qtBase = qtBase->superClass();
     if (qtBase == &QWidget::staticMetaObject)
-        return new ControlInterface(widget, widget->isWindow() ? QAccessible::Window : QAccessible::Client);
+        return new QAccessibleWidget(widget, widget->isWindow() ? QAccessible::Window : QAccessible::Client);
     return nullptr;
 }
 
@@ -235,9 +184,5 @@ QAccessibleInterface* ControlFactory(const QString& className, QObject* object)
 void InstallAccessibleControls()
 {
     QAccessible::installFactory(ControlFactory);
-}
-
-QRect AccessibleScreenRect(const QWidget& widget)
-{
-    return ScreenRect(widget);
+    InstallAccessibleScreenPixels();
 }

@@ -10,18 +10,10 @@
 //   interface;
 // - a panel that gives itself a spoken text (TPanel::SetAccessibleText) is
 //   one named readout, such as the clock's time;
-// - every position is in the screen's own pixels, where Qt would otherwise
-//   report the device-independent pixels of a scaled window, so that a tool
-//   that clicks at a reported position hits the control.
-// Qt's own classes (message boxes, dialogs) keep Qt's interfaces.
+// Qt's own classes (message boxes, dialogs) keep Qt's interfaces. For every
+// window, Qt's own included, the places are told in the screen's own pixels
+// on X11 (AccessibleScreenPixels.h).
 
-#include <QRect>
-
-class QWidget;
-
-// Installs the interfaces; once is enough, more calls do nothing.
+// Installs the interfaces and the places in screen pixels; once is enough,
+// more calls do nothing.
 void InstallAccessibleControls();
-
-// Where `widget` lies on the screen, in the pixels that accessibility clients
-// are given (see above).
-QRect AccessibleScreenRect(const QWidget& widget);

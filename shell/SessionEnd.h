@@ -9,9 +9,11 @@
 // - the main window destroyed by another X client (XDestroyWindow, as
 //   `xdotool windowclose` does), which leaves nothing to close by hand.
 // Active while the object lives; the signals' former handling comes back
-// when it goes. On GLib's event loop (Qt's own on Linux) the signals come as
-// GLib sources, which add nothing to what the idle loop polls; on another
-// event loop a socket carries them from the handler to the loop.
+// when it goes: in the program, the one its entry set first thing (main.cpp),
+// which ends it at once with 0 while it starts and after its window has
+// gone. On GLib's event loop (Qt's own on Linux) the signals come as GLib
+// sources, which add nothing to what the idle loop polls; on another event
+// loop a socket carries them from the handler to the loop.
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -330,6 +332,37 @@ private slots:
         const QByteArray tz = ":" + path.toLocal8Bit();
         const QString disagreements = Disagreements(tz.constData(), nullptr, kYear1900, kYear2100);
         QVERIFY2(disagreements.isEmpty(), qPrintable(disagreements));
+    }
+
+    // A zone file is taken whole only once it is written to its end: cut
+    // anywhere short of its last byte it is refused, also where the cut
+    // leaves a file that reads (Asia/Kolkata's rule text "IST-5:30" cut to
+    // "IST-5:3" is another zone). Whole, it reads as the C library reads it.
+    void onlyWholeZoneFilesAreTaken_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        for (const char* zone : {"America/New_York", "Asia/Kolkata", "Etc/UTC"})
+            QTest::newRow(zone) << ZoneFileBytes(zone);
+        const QByteArray newYork = ZoneFileBytes("America/New_York");
+        QByteArray versionOne = newYork.left(FirstBlockSize(newYork));
+        versionOne[4] = '\0';
+        QTest::newRow("version 1") << versionOne;
+    }
+
+    void onlyWholeZoneFilesAreTaken()
+    {
+        QFETCH(QByteArray, bytes);
+        auto view = [&bytes](qsizetype size) {
+            return std::string_view(bytes.constData(), static_cast<std::size_t>(size));
+        };
+        const std::optional<ZoneRules> whole = ZoneRules::FromWholeZoneFile(view(bytes.size()));
+        const std::optional<ZoneRules> read = ZoneRules::FromZoneFile(view(bytes.size()));
+        QVERIFY(whole && read);
+        for (std::int64_t utc = kYear1900; utc <= kYear2100; utc += kStep)
+            QCOMPARE(whole->OffsetAt(utc), read->OffsetAt(utc));
+        for (qsizetype size = 0; size < bytes.size(); ++size)
+            QVERIFY2(!ZoneRules::FromWholeZoneFile(view(size)),
+                     qPrintable(QStringLiteral("cut after %1 bytes").arg(size)));
     }
 };
 

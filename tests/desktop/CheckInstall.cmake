@@ -1,6 +1,6 @@
 # Installs the build into a scratch root under /usr, as the Debian package
 # does, and checks the result as a desktop sees it: the menu entry starts an
-# installed program and names an icon that the hicolor theme has in every
+# installed program, which loads the installed program module, and names an icon that the hicolor theme has in every
 # size (each PNG really of its folder's size), and the AppStream data agree
 # with the entry when appstreamcli is there to say so.
 #
@@ -41,6 +41,16 @@ if(NOT exec STREQUAL "desktrio" OR NOT icon STREQUAL "desktrio")
 endif()
 if(NOT EXISTS ${root}/usr/bin/${exec} OR IS_DIRECTORY ${root}/usr/bin/${exec})
   message(FATAL_ERROR "the entry starts ${exec}, which is not installed in /usr/bin")
+endif()
+
+# The installed entry loads the installed program: without a display to
+# open, it is the program that answers, with its one line saying so.
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=QT_QPA_PLATFORM
+          --unset=XDG_SESSION_TYPE XDG_RUNTIME_DIR=${WORK_DIR} ${root}/usr/bin/${exec}
+  RESULT_VARIABLE code OUTPUT_VARIABLE said ERROR_VARIABLE said TIMEOUT 30)
+if(code EQUAL 0 OR NOT said MATCHES "needs a graphical display")
+  message(FATAL_ERROR "the installed ${exec} did not run the installed program (${code}): ${said}")
 endif()
 
 foreach(size 16 32 48 64 128 256)

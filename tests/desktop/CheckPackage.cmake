@@ -7,10 +7,14 @@
 # The packages of the libraries are the ones that hold them on this machine
 # (their names differ between Debian releases: libqt6core6 on Debian 12,
 # libqt6core6t64 on Debian 13), asked of dpkg by the library's file name in
-# the machine's multiarch folder.
+# the multiarch folder of the CPU the build is for (MULTIARCH, whose Debian
+# architecture ARCHITECTURE the package must be of: a cross build's is not
+# this machine's).
 #
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DAPP_ID=... -DCPACK=... -DDPKG_DEB=... -DDPKG_QUERY=...
-#         -DMULTIARCH=... -P CheckPackage.cmake
+#         -DMULTIARCH=... -DARCHITECTURE=... -DPROGRAM_DIR=... -P CheckPackage.cmake
+#
+# PROGRAM_DIR is where the program module is installed, below the prefix.
 
 file(REMOVE_RECURSE ${WORK_DIR})
 execute_process(COMMAND ${CPACK} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${WORK_DIR}
@@ -35,13 +39,17 @@ function(expect_relation field_name value package)
 endfunction()
 
 field(Package name)
+field(Architecture architecture)
 field(Depends depends)
 field(Recommends recommends)
 if(NOT name STREQUAL "desktrio")
   message(FATAL_ERROR "package name is '${name}'")
 endif()
+if(NOT architecture STREQUAL ARCHITECTURE)
+  message(FATAL_ERROR "the package is for ${architecture}, the program for ${ARCHITECTURE}")
+endif()
 # The package that holds the library LIBRARY (a file name such as
-# libQt6Core.so.6) of this machine's architecture.
+# libQt6Core.so.6) of the program's architecture.
 function(library_package library out)
   execute_process(COMMAND ${DPKG_QUERY} --search "*/${MULTIARCH}/${library}" OUTPUT_VARIABLE owners
                   RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -70,6 +78,7 @@ string(REGEX MATCHALL "\\./usr/[^\n]*[^/\n]\n" files "${listing}")
 list(TRANSFORM files STRIP)
 set(expected
   ./usr/bin/desktrio
+  ./usr/${PROGRAM_DIR}/desktrio-program.so
   ./usr/share/applications/${APP_ID}.desktop
   ./usr/share/metainfo/${APP_ID}.metainfo.xml
   ./usr/share/icons/hicolor/scalable/apps/desktrio.svg)

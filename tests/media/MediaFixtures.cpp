@@ -73,36 +73,69 @@ QByteArray ToneWav(int milliseconds)
     return Chunk("RIFF", QByteArray("WAVE") + Chunk("fmt ", format) + Chunk("data", pcm));
 }
 
-QByteArray PictureAvi(int frames)
+namespace {
+
+// frames uncompressed 24-bit pictures of size at framesPerSecond, with an
+// index; frameAt(i) gives frame i's bytes: rows bottom to top, each pixel
+// blue, green, red, each row padded to four bytes (a DIB).
+QByteArray DibAvi(QSize size, const std::function<QByteArray(int)>& frameAt, int frames, int framesPerSecond)
 {
-    constexpr quint32 kSide = 16;
-    constexpr quint32 kRate = 10;
-    constexpr quint32 kFrameBytes = kSide * kSide * 3;  // 24-bit, rows of 48 bytes need no padding
     constexpr quint32 kKeyFrame = 0x10;
+    const auto width = static_cast<quint32>(size.width());
+    const auto height = static_cast<quint32>(size.height());
+    const quint32 frameBytes = (width * 3 + 3) / 4 * 4 * height;
     const auto count = static_cast<quint32>(frames);
+    const auto rate = static_cast<quint32>(framesPerSecond);
 
     QByteArray movie;
     QByteArray index;
     for (int i = 0; i < frames; ++i) {
         // Offsets count from the "movi" type word.
         index += QByteArray("00db") + U32(kKeyFrame) + U32(static_cast<quint32>(4 + movie.size()))
-            + U32(kFrameBytes);
-        movie += Chunk("00db", QByteArray(kFrameBytes, static_cast<char>(i * 20)));
+            + U32(frameBytes);
+        movie += Chunk("00db", frameAt(i));
     }
 
-    const QByteArray mainHeader = U32(1000000 / kRate) + U32(kFrameBytes * kRate) + U32(0)
-        + U32(kKeyFrame) /* has index */ + U32(count) + U32(0) + U32(1) + U32(kFrameBytes)
-        + U32(kSide) + U32(kSide) + U32(0) + U32(0) + U32(0) + U32(0);
+    const QByteArray mainHeader = U32(1000000 / rate) + U32(frameBytes * rate) + U32(0)
+        + U32(kKeyFrame) /* has index */ + U32(count) + U32(0) + U32(1) + U32(frameBytes)
+        + U32(width) + U32(height) + U32(0) + U32(0) + U32(0) + U32(0);
     const QByteArray streamHeader = QByteArray("vids") + QByteArray("DIB ") + U32(0) + U16(0)
-        + U16(0) + U32(0) + U32(1) /* scale */ + U32(kRate) + U32(0) + U32(count) + U32(kFrameBytes)
-        + U32(0xFFFFFFFF) + U32(0) + U16(0) + U16(0) + U16(kSide) + U16(kSide);
-    const QByteArray bitmapHeader = U32(40) + U32(kSide) + U32(kSide) + U16(1) + U16(24) + U32(0)
-        + U32(kFrameBytes) + U32(0) + U32(0) + U32(0) + U32(0);
+        + U16(0) + U32(0) + U32(1) /* scale */ + U32(rate) + U32(0) + U32(count) + U32(frameBytes)
+        + U32(0xFFFFFFFF) + U32(0) + U16(0) + U16(0) + U16(static_cast<quint16>(width))
+        + U16(static_cast<quint16>(height));
+    const QByteArray bitmapHeader = U32(40) + U32(width) + U32(height) + U16(1) + U16(24) + U32(0)
+        + U32(frameBytes) + U32(0) + U32(0) + U32(0) + U32(0);
     const QByteArray headers = List("hdrl",
         Chunk("avih", mainHeader)
             + List("strl", Chunk("strh", streamHeader) + Chunk("strf", bitmapHeader)));
     return Chunk("RIFF",
         QByteArray("AVI ") + headers + List("movi", movie) + Chunk("idx1", index));
+}
+
+} // namespace
+
+QByteArray PictureAvi(int frames)
+{
+    constexpr int kSide = 16;  // rows of 48 bytes need no padding
+    return DibAvi({kSide, kSide}, [](int i) { return QByteArray(kSide * kSide * 3, static_cast<char>(i * 20)); },
+                  frames, 10);
+}
+
+QByteArray RgbPictureAvi(const QImage& picture)
+{
+    return DibAvi(picture.size(), [&picture](int) {
+        QByteArray bytes;
+        for (int y = picture.height() - 1; y >= 0; --y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb pixel = picture.pixel(x, y);
+                bytes += static_cast<char>(qBlue(pixel));
+                bytes += static_cast<char>(qGreen(pixel));
+                bytes += static_cast<char>(qRed(pixel));
+            }
+            bytes += QByteArray((4 - picture.width() * 3 % 4) % 4, '\0');
+        }
+        return bytes;
+    }, 1, 1);
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-// Media files that tests write themselves: a tone as WAV and a few grey
-// pictures as uncompressed AVI, small enough to play in well under a second.
+// Media files that tests write themselves: a tone as WAV and pictures as
+// uncompressed AVI, small enough to play in well under a second.
 
 #include <QByteArray>
 #include <QImage>
@@ -14,6 +14,10 @@ QByteArray ToneWav(int milliseconds);
 // frames 16 x 16 pictures at 10 per second, each a shade lighter: 10 frames
 // last 1,000 ms. With an index, so that the engine can seek in it.
 QByteArray PictureAvi(int frames);
+
+// One picture as one uncompressed 24-bit RGB frame, with an index: the
+// engine decodes it to exactly the colours of picture.
+QByteArray RgbPictureAvi(const QImage& picture);
 
 // frames MPEG-1 Layer III frames of silence, 44.1 kHz stereo at a constant
 // 128 kbit/s, with no header that states the length (as most encoders write

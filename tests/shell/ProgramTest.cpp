@@ -24,6 +24,27 @@ namespace {
 
 const QString kProgram = QStringLiteral(DESKTRIO_PROGRAM);
 
+// Built with AddressSanitizer, the program starts the sanitizers' runtime
+// before the first line of its entry runs, which takes 20 to 60 ms here (more
+// on a busy machine): a signal sooner finds no line of the program's yet to
+// take it. There, signals meant for a moment of the start come this much
+// later, still well inside the start, which the sanitizers slow down more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSanitizerStartMs = 150;
+#else
+constexpr int kSanitizerStartMs = 0;
+#endif
+// A program built for another CPU runs under qemu-user, which starts itself
+// and loads the program's code before its first instruction: tens of
+// milliseconds in which a signal finds no program yet to take it, only
+// qemu. Signals meant for a moment of the start come this much later there,
+// still well inside a start that takes seconds under emulation.
+#if defined(DESKTRIO_TESTS_EMULATED)
+constexpr int kEmulatedStartMs = 100;
+#else
+constexpr int kEmulatedStartMs = 0;
+#endif
+
 // Runs a helper tool to its end and gives its standard output.
 QString Run(const QString& tool, const QStringList& arguments, int timeoutMs = 10000)
 {
@@ -351,6 +372,35 @@ private slots:
             environment.insert(QStringLiteral("QT_NO_GLIB"), QStringLiteral("1"));
         program.setProcessEnvironment(environment);
         QVERIFY(!StartProgram(program).isEmpty());
+        QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signal), 0);
+        QVERIFY(program.waitForFinished(5000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // While the program starts, before it has a window to close, the same
+    // signals end it at once with 0, as when a session ends right after it
+    // started the program: 20 and 100 ms after the launch, well before its
+    // window shows.
+    void terminationSignalsWhileStartingEndTheProgram_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("afterMs");
+        QTest::newRow("SIGTERM 20 ms after launch") << SIGTERM << 20;
+        QTest::newRow("SIGTERM 100 ms after launch") << SIGTERM << 100;
+        QTest::newRow("SIGINT 20 ms after launch") << SIGINT << 20;
+        QTest::newRow("SIGHUP 20 ms after launch") << SIGHUP << 20;
+    }
+
+    void terminationSignalsWhileStartingEndTheProgram()
+    {
+        QFETCH(int, signal);
+        QFETCH(int, afterMs);
+        QProcess program;
+        program.start(kProgram, QStringList());
+        QVERIFY(program.waitForStarted());
+        // The signal's moment is the point of the test: no condition to wait for.
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs + kSanitizerStartMs + kEmulatedStartMs));
         QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signal), 0);
         QVERIFY(program.waitForFinished(5000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);

@@ -7,8 +7,11 @@ and compare the outputs line by line:
 
   tests/calculator/calc-keys/random-session.py 200000 1 > session.in
   build/release/tools/calc-keys/calc-keys < session.in > x86-64.out
-  qemu-aarch64-static -L /usr/aarch64-linux-gnu build/arm64/tools/calc-keys/calc-keys < session.in > arm64.out
+  qemu-aarch64-static -L /usr/aarch64-linux-gnu build/engine-arm64/tools/calc-keys/calc-keys < session.in > arm64.out
   cmp x86-64.out arm64.out
+
+Every cross build's suite does that (compare-sessions.py, the test
+calc_keys_random_session).
 
 Arguments: the number of lines (default 100000) and the seed (default 1).
 """
