@@ -33,6 +33,11 @@ constexpr std::array<ButtonFace, TMediaPlayer::kButtonCount> kFaces{{
     {"Eject", "Eject", &TMediaPlayer::Eject},
 }};
 
+// How long the bar, as it goes, waits for its pipeline to be taken down: far
+// longer than a pipeline takes, short enough not to hold up the end of the
+// program when a source hangs.
+constexpr std::chrono::seconds kClosingBound{2};
+
 // The size the window gives the bar.
 constexpr QSize kBarSize{197, 24};
 
@@ -188,10 +193,13 @@ TMediaPlayer::TMediaPlayer(QWidget* parent) : QWidget(parent)
     UpdateButtons();
 }
 
-// The device, and with it the video window, goes before the buttons.
+// The device, and with it the video window, goes before the buttons. The
+// bar goes with the window as the program ends: its pipeline is down before
+// the application object goes, unless a source holds it past the bound.
 TMediaPlayer::~TMediaPlayer()
 {
     Close();
+    MediaDevice::FinishClosing(kClosingBound);
 }
 
 QSize TMediaPlayer::sizeHint() const
@@ -203,7 +211,8 @@ void TMediaPlayer::Open()
 {
     Close();
     device_ = MediaDevice::Open(fileName_, this);
-    connect(device_.get(), &MediaDevice::PlayingChanged, this, &TMediaPlayer::UpdateButtons);
+    if (device_)
+        connect(device_.get(), &MediaDevice::PlayingChanged, this, &TMediaPlayer::UpdateButtons);
     UpdateButtons();
 }
 

@@ -27,7 +27,7 @@ public:
     static constexpr int kButtonCount = 7;
 
     explicit TMediaPlayer(QWidget* parent = nullptr);
-    ~TMediaPlayer() override;  // closes the open file
+    ~TMediaPlayer() override;  // closes the open file, and waits a while for its pipeline to go
 
     QString FileName() const { return fileName_; }
     void SetFileName(const QString& fileName) { fileName_ = fileName; }
@@ -35,7 +35,8 @@ public:
     // Closes any open file first, then opens FileName() and returns once the
     // engine has loaded it, stopped at its start. On failure throws
     // EMCIDeviceError with the engine's text and leaves nothing open (every
-    // button unusable); FileName() keeps the failed name.
+    // button unusable); FileName() keeps the failed name. The main window
+    // closed meanwhile ends the program: nothing is opened, nothing thrown.
     void Open();
     // Closes the open file, if any, and its video window.
     void Close();

@@ -18,7 +18,9 @@ public:
 
     // Shows the dialog modally with FileName() in its name box. On
     // confirmation FileName() becomes the chosen file's full path, whatever
-    // its length, and the result is true; on cancel it is unchanged.
+    // its length, or the URI typed in the name box ("file:///tmp/a%20b.ogg",
+    // "https://...") as it was typed, and the result is true; on cancel it
+    // is unchanged.
     virtual bool Execute();
 
 private:

@@ -20,19 +20,35 @@ void VideoWindow::ShowPicture(const QImage& picture)
 {
     if (picture.isNull())
         return;
-    if (picture_.isNull()) {
+    if (firstPicture_.isEmpty()) {
+        firstPicture_ = picture.size();
         QSize first = picture.size();
         const QSize room = screen() ? screen()->availableSize() * 3 / 4 : first;
         if (first.width() > room.width() || first.height() > room.height())
             first = first.scaled(room, Qt::KeepAspectRatio);
         resize(first);
+        TellFrameSize();
     }
     picture_ = picture;
     update();
 }
 
-// At its own size the picture is copied as it is, the cheapest way to the
-// screen; scaled, it is smoothed.
+void VideoWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    TellFrameSize();
+}
+
+void VideoWindow::TellFrameSize()
+{
+    if (firstPicture_.isEmpty())
+        return;
+    const QSize shown = firstPicture_.scaled(size() * devicePixelRatio(), Qt::KeepAspectRatio);
+    emit FrameSizeWanted(shown.width() < firstPicture_.width() ? shown : firstPicture_);
+}
+
+// A picture made at the size it is shown at is copied as it is, the cheapest
+// way to the screen; scaled, it is smoothed.
 void VideoWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -40,8 +56,9 @@ void VideoWindow::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    const QSize fitted = picture_.size().scaled(size(), Qt::KeepAspectRatio);
-    QRect target(QPoint(), fitted);
+    const qreal ratio = devicePixelRatio();
+    const QSize fitted = picture_.size().scaled(size() * ratio, Qt::KeepAspectRatio);
+    QRect target(QPoint(), fitted / ratio);
     target.moveCenter(rect().center());
     const QRegion around = QRegion(rect()) - target;
     for (const QRect& band : around)

@@ -1,5 +1,6 @@
 #include "shell/AccessibleControls.h"
 
+#include "shell/InputHold.h"
 #include "shell/AccessibleScreenPixels.h"
 #include "shell/TPanel.h"
 
@@ -36,7 +37,7 @@ public:
     void doAction(const QString& actionName) override
     {
         if (actionName == pressAction()) {
-            if (button().isEnabled())
+            if (button().isEnabled() && !InputHold::Active())
                 button().animateClick();
             return;
         }

@@ -3,7 +3,8 @@
 // accessibility interfaces and, on Linux, its AT-SPI bridge:
 // - a push button is named by its accessible name where it has one (a key
 //   whose caption is a bare symbol says what it does: "Plus") and otherwise by
-//   its caption, and can be pressed;
+//   its caption, and can be pressed, except while the program holds input
+//   back (shell/InputHold.h);
 // - a label is named by its text, so a new caption is a new name;
 // - a read-only edit offers its text as its value and through the text
 //   interface;

@@ -1,8 +1,10 @@
 // Whether memory comes back when files are closed: the program's private
-// memory (RssAnon) before a 640 x 360 video is opened and after it has played
-// and been closed (goal: within 10 MB), and over 300 opens of good and bad
-// files, from the 30th to the 300th (goal: flat, within 10 MB). With the
-// system's GStreamer plugins, as users have them.
+// memory (RssAnon) before an H.264 video is opened and after it has played
+// and been closed, at 640 x 360 and at 1920 x 1080, each opened ten times
+// (goal: within 10 MB of before the first open, every time); then over 300
+// opens of good and bad files, from the 30th to the 300th (goal: flat,
+// within 10 MB). With the system's GStreamer plugins, as users have them:
+// the videos are written for the run with x264enc.
 //
 //   tests/support/run-on-display x11 build/release/bench/media/open_memory
 
@@ -12,10 +14,12 @@
 #include "shell/TApplication.h"
 #include "tests/media/MediaFixtures.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -49,6 +53,22 @@ void OpenAndClose(TMediaPlayer& bar, const QString& name, int playMs)
     }
     bar.Close();
     QTest::qWait(100);  // the pipeline goes on the engine's threads
+}
+
+// An H.264 video in MP4 of moving colour bars, as a camera or a download
+// gives it; empty when the system's plugins cannot write one.
+QString H264Video(const QString& name, int width, int height, int kbitPerSecond)
+{
+    const int status = QProcess::execute(
+        QStringLiteral("gst-launch-1.0"),
+        {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("pattern=smpte"),
+         QStringLiteral("horizontal-speed=4"), QStringLiteral("num-buffers=150"), QStringLiteral("!"),
+         QStringLiteral("video/x-raw,width=%1,height=%2,framerate=25/1").arg(width).arg(height), QStringLiteral("!"),
+         QStringLiteral("x264enc"), QStringLiteral("speed-preset=veryfast"),
+         QStringLiteral("bitrate=%1").arg(kbitPerSecond), QStringLiteral("!"), QStringLiteral("h264parse"),
+         QStringLiteral("!"), QStringLiteral("mp4mux"), QStringLiteral("!"), QStringLiteral("filesink"),
+         QStringLiteral("location=") + name});
+    return status == 0 ? name : QString();
 }
 
 } // namespace
@@ -85,6 +105,32 @@ int main(int argc, char** argv)
     for (const QString& file : files)
         OpenAndClose(bar, file, 100);
 
+    bool met = true;
+    struct Video {
+        const char* name;
+        int width, height, kbitPerSecond;
+    };
+    for (const Video& v : {Video{"640x360", 640, 360, 1000}, Video{"1920x1080", 1920, 1080, 5000}}) {
+        const QString h264 = H264Video(folder.filePath(QStringLiteral("%1.mp4").arg(v.name)), v.width, v.height,
+                                       v.kbitPerSecond);
+        if (h264.isEmpty()) {
+            std::fprintf(stderr, "cannot write the H.264 video (gst-launch-1.0 with x264enc and mp4mux)\n");
+            return 2;
+        }
+        const long long before = RssAnonKiB();
+        long long worst = 0;
+        std::printf("H.264 %s, RssAnon after each close against %lld KiB before the first open:", v.name, before);
+        for (int open = 1; open <= 10; ++open) {
+            OpenAndClose(bar, h264, 2000);
+            QTest::qWait(500);
+            const long long kept = RssAnonKiB() - before;
+            std::printf(" %+lld", kept);
+            worst = std::max(worst, std::llabs(kept));
+        }
+        std::printf(" KiB (goal within %lld): %s\n", kGoalKiB, worst <= kGoalKiB ? "met" : "NOT MET");
+        met = met && worst <= kGoalKiB;
+    }
+
     const long long beforeVideo = RssAnonKiB();
     OpenAndClose(bar, video, 2000);
     QTest::qWait(1000);
@@ -101,10 +147,10 @@ int main(int argc, char** argv)
 
     const long long videoKept = afterVideo - beforeVideo;
     const long long growth = at300 - at30;
-    std::printf("RssAnon before the video %lld KiB, after it played and closed %lld KiB: %+lld KiB (goal within "
-                "%lld): %s\n",
+    std::printf("RssAnon before a motion-JPEG video %lld KiB, after it played and closed %lld KiB: %+lld KiB (goal "
+                "within %lld): %s\n",
                 beforeVideo, afterVideo, videoKept, kGoalKiB, std::llabs(videoKept) <= kGoalKiB ? "met" : "NOT MET");
     std::printf("RssAnon after 30 opens %lld KiB, after 300 %lld KiB: %+lld KiB (goal within %lld): %s\n", at30,
                 at300, growth, kGoalKiB, std::llabs(growth) <= kGoalKiB ? "met" : "NOT MET");
-    return std::llabs(videoKept) <= kGoalKiB && std::llabs(growth) <= kGoalKiB ? 0 : 1;
+    return met && std::llabs(videoKept) <= kGoalKiB && std::llabs(growth) <= kGoalKiB ? 0 : 1;
 }

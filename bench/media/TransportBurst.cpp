@@ -13,7 +13,7 @@
 // a second. It plays through the system's GStreamer plugins, as users have
 // them, not a test suite's set. Step moves a tenth of the length forward, Back a tenth backward.
 
-#include "XClicks.h"
+#include "tests/support/XClicks.h"
 
 #include "mainwindow/Unit1.h"
 #include "media/TMediaPlayer.h"

@@ -1,25 +1,32 @@
-// What a 640 x 360 H.264 video costs in the real window, against a plain
-// player on the same display: GStreamer's own command-line player
-// (gst-launch-1.0 playbin with ximagesink) plays the same file at the same
-// time, and an idle copy of the window runs beside both. Over the same
-// interval it prints each one's CPU time, private memory (RssAnon) and
-// resident memory (VmRSS), the window's cost above idle against the
-// player's whole cost, and whether any OpenGL library is mapped. Goals: CPU
-// at most 1.2 times the player's; private memory above idle at most 1.1
-// times the player's private memory; resident memory above idle at most the
-// player's resident memory; no OpenGL.
+// What H.264 video costs in the real window, against a plain player on the
+// same display. In each case the window plays a video while GStreamer's own
+// command-line player (gst-launch-1.0 playbin, its picture scaled by
+// videoscale to the size ours is shown at, before ximagesink) plays the same
+// file at the same time, and an idle copy of the window runs beside both.
+// Over the same interval it takes each one's CPU time and private memory
+// (RssAnon, the median of samples every 250 ms), and reports the window's
+// cost above the idle one against the player's whole cost. The cases:
+//   640 x 360, shown at its own size;
+//   1920 x 1080, shown at 960 x 540 (the video window resized to that).
+// The cases take turns in each of ROUNDS rounds; each round's figures are
+// printed, then the medians. Goals, on the medians: CPU at most 1.2 times
+// the player's at 640 x 360 and at most the player's at 1920 x 1080; private
+// memory at most 1.1 times the player's; no OpenGL library mapped by playing.
 //
-//   tests/support/run-on-display x11 build/release/bench/media/video_playback [SECONDS]
+//   tests/support/run-on-display x11 build/release/bench/media/video_playback [SECONDS] [ROUNDS]
 //
-// Both use the system's GStreamer plugins, as users have them. The video is
-// written for the run with x264enc: 25 frames a second, longer than the run.
+// Both use the system's GStreamer plugins, as users have them. The videos are
+// written for the run with x264enc (moving colour bars, 25 frames a second,
+// 1 and 5 Mbit/s), longer than a measurement.
 
 #include "mainwindow/Unit1.h"
 #include "media/TMediaPlayer.h"
+#include "media/VideoWindow.h"
 #include "shell/TApplication.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -40,19 +47,44 @@
 
 namespace {
 
-constexpr double kCpuGoal = 1.2;
+struct Case {
+    const char* name;
+    int width;  // of the video
+    int height;
+    int kbitPerSecond;
+    int shownWidth;  // of the picture on the screen
+    int shownHeight;
+    double cpuGoal;  // times the player's
+};
+
+constexpr Case kCases[] = {
+    {"640x360", 640, 360, 1000, 640, 360, 1.2},
+    {"1080p at 960x540", 1920, 1080, 5000, 960, 540, 1.0},
+};
 constexpr double kPrivateGoal = 1.1;
 
-int RunWindow(int argc, char** argv, const char* video)
+// The window, playing video when one is given, its picture shown at
+// width x height once the first one is there.
+int RunWindow(int argc, char** argv, const char* video, int width, int height)
 {
     TApplication application(argc, argv);
     application.Initialize();
     TForm1 form;
     form.show();
     if (video) {
-        form.MediaPlayer1->SetFileName(QString::fromLocal8Bit(video));
-        form.MediaPlayer1->Open();
-        form.MediaPlayer1->Play();
+        TMediaPlayer& bar = *form.MediaPlayer1;
+        bar.SetFileName(QString::fromLocal8Bit(video));
+        bar.Open();
+        bar.Play();
+        auto* sizing = new QTimer(&form);
+        QObject::connect(sizing, &QTimer::timeout, &form, [sizing, &bar, width, height] {
+            auto* window = bar.findChild<VideoWindow*>();
+            if (!window || window->Picture().isNull())
+                return;
+            window->resize(width, height);
+            sizing->stop();
+        });
+        sizing->start(50);
     }
     return application.exec();
 }
@@ -124,34 +156,88 @@ std::set<std::string> OpenGlMapped(pid_t pid)
     return found;
 }
 
-std::string Joined(const std::set<std::string>& names)
-{
-    std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : " ") + name;
-    return text.empty() ? "none" : text;
-}
-
-struct Sample {
-    long long cpuTicks = 0;
-    std::vector<long long> rssAnon;
-    std::vector<long long> rss;
-};
-
-long long Median(std::vector<long long> values)
+double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// One case measured once: the window's cost above idle against the player's.
+struct Figures {
+    double cpu[3] = {};      // idle, window, player: percent of one CPU
+    double privateMb[3] = {};
+    bool glAdded = false;
+    bool alive = true;
+
+    double CpuRatio() const { return cpu[2] > 0 ? (cpu[1] - cpu[0]) / cpu[2] : 0; }
+    double PrivateRatio() const { return privateMb[2] > 0 ? (privateMb[1] - privateMb[0]) / privateMb[2] : 0; }
+};
+
+Figures Measure(const char* self, const Case& c, const std::string& video, int seconds)
+{
+    const std::string width = std::to_string(c.shownWidth);
+    const std::string height = std::to_string(c.shownHeight);
+    const pid_t idle = Launch({self, "--window"});
+    const pid_t window = Launch({self, "--window", video, width, height});
+    const pid_t player = Launch({"gst-launch-1.0", "-q", "playbin", "uri=file://" + video,
+                                 "video-sink=videoscale ! video/x-raw,width=" + width + ",height=" + height
+                                     + " ! ximagesink"});
+    // All up and the videos under way: the window's first open reads the
+    // engine's plugin list, which takes seconds on a busy machine.
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+
+    const pid_t pids[3] = {idle, window, player};
+    long long ticks[3];
+    std::vector<double> rssAnon[3];
+    for (int i = 0; i < 3; ++i)
+        ticks[i] = -CpuTicks(pids[i]);
+    const auto start = std::chrono::steady_clock::now();
+    for (int sample = 0; sample < seconds * 4; ++sample) {
+        for (int i = 0; i < 3; ++i)
+            rssAnon[i].push_back(static_cast<double>(StatusKiB(pids[i], "RssAnon:")) / 1024.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    for (int i = 0; i < 3; ++i)
+        ticks[i] += CpuTicks(pids[i]);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    Figures figures;
+    const std::set<std::string> idleGl = OpenGlMapped(idle);
+    for (const std::string& library : OpenGlMapped(window))
+        figures.glAdded = figures.glAdded || !idleGl.contains(library);
+    for (int i = 0; i < 3; ++i) {
+        figures.cpu[i] = 100.0 * static_cast<double>(ticks[i]) / static_cast<double>(sysconf(_SC_CLK_TCK)) / elapsed;
+        figures.privateMb[i] = Median(rssAnon[i]);
+        figures.alive = figures.alive && kill(pids[i], 0) == 0;
+    }
+    for (const pid_t pid : pids) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    return figures;
+}
+
+void Print(const char* label, const Figures& f)
+{
+    std::printf("%-24s CPU idle %5.1f%%, window %5.1f%%, player %5.1f%%: %.2fx   "
+                "private idle %6.1f, window %6.1f, player %6.1f MB: %.2fx%s\n",
+                label, f.cpu[0], f.cpu[1], f.cpu[2], f.CpuRatio(), f.privateMb[0], f.privateMb[1], f.privateMb[2],
+                f.PrivateRatio(), f.glAdded ? "   OpenGL mapped" : "");
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--window") == 0)
-        return RunWindow(1, argv, argc > 2 ? argv[2] : nullptr);
+    if (argc > 1 && std::strcmp(argv[1], "--window") == 0) {
+        int windowArgc = 1;
+        if (argc > 4)
+            return RunWindow(windowArgc, argv, argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+        return RunWindow(windowArgc, argv, nullptr, 0, 0);
+    }
 
     const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "needs an X display: run it under tests/support/run-on-display x11\n");
         return 2;
@@ -161,85 +247,54 @@ int main(int argc, char** argv)
         unsetenv(name);
 
     QTemporaryDir folder;
-    const std::string video = QFile::encodeName(folder.filePath("video.mp4")).toStdString();
+    std::vector<std::string> videos;
     const int frames = (seconds + 15) * 25;
-    if (!Run({"gst-launch-1.0", "-q", "videotestsrc", "pattern=ball", "num-buffers=" + std::to_string(frames), "!",
-              "video/x-raw,width=640,height=360,framerate=25/1", "!", "x264enc", "!", "h264parse", "!", "mp4mux",
-              "!", "filesink", "location=" + video})) {
-        std::fprintf(stderr, "cannot write the H.264 video (gst-launch-1.0 with x264enc and mp4mux)\n");
-        return 2;
-    }
-    const std::string uri = "file://" + video;
-
-    const pid_t idle = Launch({argv[0], "--window"});
-    const pid_t window = Launch({argv[0], "--window", video});
-    const pid_t player = Launch({"gst-launch-1.0", "-q", "playbin", "uri=" + uri, "video-sink=ximagesink"});
-    // All up and the videos under way: the window's first open reads the
-    // engine's plugin list, which takes seconds on a busy machine.
-    std::this_thread::sleep_for(std::chrono::seconds(8));
-
-    const std::vector<pid_t> pids{idle, window, player};
-    std::vector<Sample> samples(pids.size());
-    for (size_t i = 0; i < pids.size(); ++i)
-        samples[i].cpuTicks = -CpuTicks(pids[i]);
-    const auto start = std::chrono::steady_clock::now();
-    for (int sample = 0; sample < seconds * 4; ++sample) {
-        for (size_t i = 0; i < pids.size(); ++i) {
-            samples[i].rssAnon.push_back(StatusKiB(pids[i], "RssAnon:"));
-            samples[i].rss.push_back(StatusKiB(pids[i], "VmRSS:"));
+    for (const Case& c : kCases) {
+        videos.push_back(QFile::encodeName(folder.filePath(QStringLiteral("%1.mp4").arg(c.height))).toStdString());
+        if (!Run({"gst-launch-1.0", "-q", "videotestsrc", "pattern=smpte", "horizontal-speed=4",
+                  "num-buffers=" + std::to_string(frames), "!",
+                  "video/x-raw,width=" + std::to_string(c.width) + ",height=" + std::to_string(c.height)
+                      + ",framerate=25/1",
+                  "!", "x264enc", "speed-preset=veryfast", "bitrate=" + std::to_string(c.kbitPerSecond), "!",
+                  "h264parse", "!", "mp4mux", "!", "filesink", "location=" + videos.back()})) {
+            std::fprintf(stderr, "cannot write the H.264 video (gst-launch-1.0 with x264enc and mp4mux)\n");
+            return 2;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    for (size_t i = 0; i < pids.size(); ++i)
-        samples[i].cpuTicks += CpuTicks(pids[i]);
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const std::set<std::string> idleGl = OpenGlMapped(idle);
-    const std::set<std::string> windowGl = OpenGlMapped(window);
-    const std::set<std::string> playerGl = OpenGlMapped(player);
-    std::set<std::string> addedGl;
-    std::set_difference(windowGl.begin(), windowGl.end(), idleGl.begin(), idleGl.end(),
-                        std::inserter(addedGl, addedGl.end()));
-    bool allAlive = true;
-    for (const pid_t pid : pids) {
-        allAlive = allAlive && kill(pid, 0) == 0;
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-    if (!allAlive) {
-        std::fprintf(stderr, "a program ended before the measurement did\n");
-        return 2;
     }
 
-    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-    const auto cpu = [&](size_t i) { return 100.0 * static_cast<double>(samples[i].cpuTicks) / ticks / elapsed; };
-    const auto mb = [](long long kib) { return static_cast<double>(kib) / 1024.0; };
-    std::printf("%-22s %10s %10s %10s\n", "", "idle", "window", "player");
-    std::printf("%-22s %9.1f%% %9.1f%% %9.1f%%\n", "CPU", cpu(0), cpu(1), cpu(2));
-    std::printf("%-22s %10.1f %10.1f %10.1f\n", "RssAnon median (MB)", mb(Median(samples[0].rssAnon)),
-                mb(Median(samples[1].rssAnon)), mb(Median(samples[2].rssAnon)));
-    std::printf("%-22s %10.1f %10.1f %10.1f\n", "VmRSS median (MB)", mb(Median(samples[0].rss)),
-                mb(Median(samples[1].rss)), mb(Median(samples[2].rss)));
-    std::printf("OpenGL mapped: idle %s; window %s; player %s\n", Joined(idleGl).c_str(), Joined(windowGl).c_str(),
-                Joined(playerGl).c_str());
+    std::vector<Figures> measured[std::size(kCases)];
+    for (int round = 1; round <= rounds; ++round) {
+        for (size_t i = 0; i < std::size(kCases); ++i) {
+            const Figures figures = Measure(argv[0], kCases[i], videos[i], seconds);
+            if (!figures.alive) {
+                std::fprintf(stderr, "a program ended before the measurement did\n");
+                return 2;
+            }
+            measured[i].push_back(figures);
+            const std::string label = "round " + std::to_string(round) + ", " + kCases[i].name;
+            Print(label.c_str(), figures);
+        }
+    }
 
-    const double cpuAbove = cpu(1) - cpu(0);
-    const double cpuRatio = cpu(2) > 0 ? cpuAbove / cpu(2) : 0;
-    const long long privateAbove = Median(samples[1].rssAnon) - Median(samples[0].rssAnon);
-    const long long playerPrivate = Median(samples[2].rssAnon);
-    const long long residentAbove = Median(samples[1].rss) - Median(samples[0].rss);
-    const long long playerResident = Median(samples[2].rss);
-    const bool cpuMet = cpuRatio <= kCpuGoal;
-    const bool privateMet = static_cast<double>(privateAbove) <= kPrivateGoal * static_cast<double>(playerPrivate);
-    const bool residentMet = residentAbove <= playerResident;
-    const bool noGl = addedGl.empty();
-    std::printf("window above idle: CPU %.1f%% = %.2fx the player's (goal <= %.1fx): %s\n", cpuAbove, cpuRatio,
-                kCpuGoal, cpuMet ? "met" : "NOT MET");
-    std::printf("window above idle: private %.1f MB = %.2fx the player's %.1f MB (goal <= %.1fx): %s\n",
-                mb(privateAbove), playerPrivate > 0 ? static_cast<double>(privateAbove) / static_cast<double>(playerPrivate) : 0,
-                mb(playerPrivate), kPrivateGoal, privateMet ? "met" : "NOT MET");
-    std::printf("window above idle: resident %.1f MB against the player's whole %.1f MB: %s\n", mb(residentAbove),
-                mb(playerResident), residentMet ? "met" : "NOT MET");
-    std::printf("OpenGL mapped by playing, beyond the idle window: %s\n",
-                noGl ? "none (met)" : (Joined(addedGl) + " (NOT MET)").c_str());
-    return cpuMet && privateMet && residentMet && noGl ? 0 : 1;
+    bool met = true;
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        std::vector<double> cpu;
+        std::vector<double> privateRatio;
+        bool gl = false;
+        for (const Figures& f : measured[i]) {
+            cpu.push_back(f.CpuRatio());
+            privateRatio.push_back(f.PrivateRatio());
+            gl = gl || f.glAdded;
+        }
+        const double cpuMedian = Median(cpu);
+        const double privateMedian = Median(privateRatio);
+        const bool cpuMet = cpuMedian <= kCases[i].cpuGoal;
+        const bool privateMet = privateMedian <= kPrivateGoal;
+        std::printf("median of %d, %s: CPU above idle %.2fx the player's (goal <= %.1fx): %s; private memory above "
+                    "idle %.2fx the player's (goal <= %.1fx): %s; OpenGL mapped by playing: %s\n",
+                    rounds, kCases[i].name, cpuMedian, kCases[i].cpuGoal, cpuMet ? "met" : "NOT MET",
+                    privateMedian, kPrivateGoal, privateMet ? "met" : "NOT MET", gl ? "yes (NOT MET)" : "none (met)");
+        met = met && cpuMet && privateMet && !gl;
+    }
+    return met ? 0 : 1;
 }

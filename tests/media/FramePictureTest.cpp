@@ -1,6 +1,7 @@
 // Video frames as the window paints them, through the engine's conversion:
 // pictures coded as YUV (motion JPEG) and as RGB (uncompressed AVI) arrive in
-// their own colours, at their own size, channels in the right order.
+// their own colours, at their own size, channels in the right order; in a
+// window smaller than the video, they are made at the size it shows them at.
 
 #include "MediaFixtures.h"
 
@@ -74,6 +75,41 @@ private slots:
         QCOMPARE(window->Picture().pixel(3, 5) & 0xFFFFFF, 0u);
         bar.Step();
         QTRY_COMPARE(window->Picture().pixel(3, 5) & 0xFFFFFF, QRgb(0x141414));
+    }
+
+    // A window made smaller than the video gets its frames made at its own
+    // size, aspect kept, and in their colours; made larger again, at the
+    // video's own size, never larger.
+    void framesAreMadeAtTheSizeShown()
+    {
+        const QList<QRgb> bands{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(250, 200, 40)};
+        QImage coded(320, 180, QImage::Format_RGB32);
+        QPainter painter(&coded);
+        for (int band = 0; band < bands.size(); ++band)
+            painter.fillRect(band * 80, 0, 80, 180, QColor(bands[band]));
+        painter.end();
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        TMediaPlayer bar;
+        bar.SetFileName(WriteFile(dir.filePath("bands.avi"), JpegPictureAvi(coded, 50)));
+        bar.Open();
+        auto* window = bar.findChild<VideoWindow*>();
+        QVERIFY(window);
+        QTRY_VERIFY(!window->Picture().isNull());
+        QCOMPARE(window->Picture().size(), coded.size());
+
+        window->resize(200, 200);
+        bar.Play();
+        QTRY_COMPARE(window->Picture().size(), QSize(200, 112));
+        const QImage picture = window->Picture();
+        for (int band = 0; band < bands.size(); ++band) {
+            const QRgb shown = picture.pixel(band * 50 + 25, 56);
+            QVERIFY2(Near(shown, bands[band], 24),
+                     qPrintable(QString("band %1 is %2, coded %3").arg(band).arg(Hex(shown), Hex(bands[band]))));
+        }
+
+        window->resize(640, 360);
+        QTRY_COMPARE(window->Picture().size(), coded.size());
     }
 };
 

@@ -12,7 +12,17 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <numbers>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -184,9 +194,9 @@ QByteArray MotionJpegAvi(QSize size, int frames, int framesPerSecond)
     }, frames, framesPerSecond);
 }
 
-QByteArray JpegPictureAvi(const QImage& picture)
+QByteArray JpegPictureAvi(const QImage& picture, int frames)
 {
-    return JpegAvi(picture.size(), [&picture](int) { return picture; }, 1, 1);
+    return JpegAvi(picture.size(), [&picture](int) { return picture; }, frames, frames == 1 ? 1 : 25);
 }
 
 bool HoldsOpen(const QString& path)
@@ -219,4 +229,197 @@ QByteArray SilentMp3(int frames)
     frame[2] = '\x90';
     frame[3] = '\x64';
     return frame.repeated(frames);
+}
+
+// The server's state, shared with its threads: one that takes connections,
+// and one for each connection.
+struct LoopbackHttpServer::Shared {
+    QByteArray body;
+    int listener = -1;
+    int stopPipe[2] = {-1, -1};  // readable once the server stops
+    quint16 port = 0;
+    std::mutex mutex;
+    Answer answer = Answer::Serve;
+    int delayMs = 0;
+    int bytesPerSecond = 0;
+    qint64 cutAt = -1;
+    int served = 0;
+    std::thread accepting;
+    std::vector<std::thread> threads;  // one for each connection
+
+    // Waits until fd is readable, the server stops or timeoutMs passes (-1:
+    // no limit); true when fd is readable.
+    bool WaitFor(int fd, int timeoutMs) const
+    {
+        pollfd watched[2] = {{fd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+        return ::poll(watched, 2, timeoutMs) > 0 && (watched[1].revents & POLLIN) == 0 && watched[0].revents != 0;
+    }
+    bool Stopped() const
+    {
+        pollfd watched{stopPipe[0], POLLIN, 0};
+        return ::poll(&watched, 1, 0) > 0;
+    }
+
+    void Respond(int connection)
+    {
+        QByteArray request;
+        char chunk[1024];
+        while (!request.contains("\r\n\r\n")) {
+            if (!WaitFor(connection, -1))
+                return;
+            const ssize_t got = ::read(connection, chunk, sizeof chunk);
+            if (got <= 0)
+                return;
+            request.append(chunk, got);
+        }
+        qint64 from = 0;
+        const qsizetype range = request.indexOf("Range: bytes=");
+        if (range >= 0)
+            from = request.mid(range + 13).split('-').front().toLongLong();
+        LoopbackHttpServer::Answer now;
+        int delay;
+        int pace;
+        qint64 cut;
+        {
+            std::lock_guard lock(mutex);
+            now = answer;
+            delay = delayMs;
+            pace = bytesPerSecond;
+            cut = cutAt;
+            if (now == LoopbackHttpServer::Answer::Serve && cutAt >= 0) {
+                cutAt = -1;
+                answer = LoopbackHttpServer::Answer::Refuse;
+            }
+        }
+        if (now == LoopbackHttpServer::Answer::Silence) {
+            while (WaitFor(connection, -1) && ::read(connection, chunk, sizeof chunk) > 0) {
+            }
+            return;
+        }
+        if (now == LoopbackHttpServer::Answer::Refuse) {
+            Send(connection, "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            return;
+        }
+        if (delay > 0 && WaitFor(stopPipe[0], delay))
+            return;
+        from = std::clamp<qint64>(from, 0, body.size());
+        QByteArray head = range >= 0 ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
+        head += "Content-Type: application/octet-stream\r\nConnection: close\r\nAccept-Ranges: bytes\r\n";
+        head += "Content-Length: " + QByteArray::number(body.size() - from) + "\r\n";
+        if (range >= 0)
+            head += "Content-Range: bytes " + QByteArray::number(from) + "-" + QByteArray::number(body.size() - 1)
+                + "/" + QByteArray::number(body.size()) + "\r\n";
+        {
+            std::lock_guard lock(mutex);
+            ++served;
+        }
+        if (!Send(connection, head + "\r\n"))
+            return;
+        // Pieces of a twentieth of a second at the pace.
+        const qint64 piece = pace > 0 ? std::max(1, pace / 20) : body.size();
+        for (qint64 at = from; at < body.size() && !Stopped();) {
+            qint64 size = std::min(piece, body.size() - at);
+            if (cut >= 0)
+                size = std::min(size, cut - at);
+            if (size <= 0 || !Send(connection, body.mid(at, size)))
+                return;
+            at += size;
+            if (pace > 0 && WaitFor(stopPipe[0], 50))
+                return;
+        }
+    }
+
+    static bool Send(int connection, const QByteArray& bytes)
+    {
+        for (qsizetype sent = 0; sent < bytes.size();) {
+            const ssize_t wrote = ::send(connection, bytes.constData() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (wrote <= 0)
+                return false;
+            sent += wrote;
+        }
+        return true;
+    }
+};
+
+LoopbackHttpServer::LoopbackHttpServer(QByteArray body) : shared_(new Shared)
+{
+    shared_->body = std::move(body);
+    shared_->listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (shared_->listener < 0 || ::bind(shared_->listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::listen(shared_->listener, 16) != 0
+        || ::getsockname(shared_->listener, reinterpret_cast<sockaddr*>(&address), &length) != 0
+        || ::pipe2(shared_->stopPipe, O_CLOEXEC) != 0)
+        qFatal("cannot start the loopback HTTP server");
+    shared_->port = ntohs(address.sin_port);
+    Shared* shared = shared_;
+    shared_->accepting = std::thread([shared] {
+        while (shared->WaitFor(shared->listener, -1)) {
+            const int connection = ::accept4(shared->listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0)
+                continue;
+            std::lock_guard lock(shared->mutex);
+            shared->threads.emplace_back([shared, connection] {
+                shared->Respond(connection);
+                ::shutdown(connection, SHUT_RDWR);
+                ::close(connection);
+            });
+        }
+    });
+}
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    ::close(shared_->stopPipe[1]);
+    // The accepting thread adds no thread once it has ended.
+    shared_->accepting.join();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(shared_->mutex);
+        threads.swap(shared_->threads);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    ::close(shared_->stopPipe[0]);
+    ::close(shared_->listener);
+    delete shared_;
+}
+
+QByteArray LoopbackHttpServer::Url(const QByteArray& path) const
+{
+    return "http://127.0.0.1:" + QByteArray::number(shared_->port) + "/" + path;
+}
+
+void LoopbackHttpServer::SetAnswer(Answer answer)
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->answer = answer;
+}
+
+void LoopbackHttpServer::SetPace(int delayMs, int bytesPerSecond)
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->delayMs = delayMs;
+    shared_->bytesPerSecond = bytesPerSecond;
+}
+
+void LoopbackHttpServer::CutAt(qint64 cutAt)
+{
+    std::lock_guard lock(shared_->mutex);
+    shared_->cutAt = cutAt;
+}
+
+int LoopbackHttpServer::Served() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->served;
+}
+
+QByteArray OneSegmentPlaylist(const QByteArray& url, int seconds)
+{
+    const QByteArray length = QByteArray::number(seconds);
+    return "#EXTM3U\n#EXT-X-TARGETDURATION:" + length + "\n#EXTINF:" + length + ",\n" + url + "\n#EXT-X-ENDLIST\n";
 }

@@ -31,8 +31,9 @@ QByteArray SilentMp3(int frames);
 // as camera and web video does.
 QByteArray MotionJpegAvi(QSize size, int frames, int framesPerSecond);
 
-// One picture as a one-frame motion JPEG, with an index.
-QByteArray JpegPictureAvi(const QImage& picture);
+// One picture as a motion JPEG of that many frames (one: of one frame a
+// second; more: 25 a second), with an index.
+QByteArray JpegPictureAvi(const QImage& picture, int frames = 1);
 
 // Whether this process holds path open.
 bool HoldsOpen(const QString& path);
@@ -40,3 +41,41 @@ bool HoldsOpen(const QString& path);
 // Writes bytes to path and returns path. A fixture that cannot be written
 // ends the test program (qFatal).
 QString WriteFile(const QString& path, const QByteArray& bytes);
+
+// An HTTP server on 127.0.0.1, for the segments that playlists name: every
+// request, for any path, gets the body, as the answer set last says. It
+// serves on a thread of its own, so that it answers while the test waits.
+class LoopbackHttpServer {
+public:
+    enum class Answer {
+        Serve,    // the body (from where a Range header asks), then the connection is closed
+        Refuse,   // 503 Service Unavailable
+        Silence,  // the connection is taken and never answered
+    };
+
+    explicit LoopbackHttpServer(QByteArray body);
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    // "http://127.0.0.1:<port>/<path>".
+    QByteArray Url(const QByteArray& path) const;
+
+    void SetAnswer(Answer answer);
+    // Serving: headers after delayMs, then bytesPerSecond (0: as fast as the
+    // connection takes them).
+    void SetPace(int delayMs, int bytesPerSecond);
+    // The next body served is cut off (the connection closed) once cutAt
+    // bytes of it are sent; from then on every request is refused, until
+    // SetAnswer() says otherwise.
+    void CutAt(qint64 cutAt);
+    // How many bodies it has begun to serve.
+    int Served() const;
+
+private:
+    struct Shared;
+    Shared* shared_;
+};
+
+// A playlist (HLS) of one segment of seconds at url.
+QByteArray OneSegmentPlaylist(const QByteArray& url, int seconds);

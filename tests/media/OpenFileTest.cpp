@@ -255,6 +255,59 @@ private slots:
         QCOMPARE(dialog.FileName(), confirm ? path : QString("0"));
     }
 
+    void uriTypedInTheDialog_data()
+    {
+        QTest::addColumn<QString>("typed");  // %1: the encoded path of a playable file
+        QTest::addColumn<QString>("failureText");  // "" when the file opens
+        QTest::newRow("file URI with escapes") << "file://%1" << "";
+        QTest::newRow("file URI naming its host") << "file://localhost%1" << "";
+        const QString elsewhere = "\"%1\" is not a file on this computer: only local files can be opened.";
+        QTest::newRow("web address") << "https://127.0.0.1:9/song.mp3"
+                                     << elsewhere.arg("https://127.0.0.1:9/song.mp3");
+        QTest::newRow("file URI of another computer") << "file://elsewhere/song.mp3"
+                                                      << elsewhere.arg("file://elsewhere/song.mp3");
+    }
+
+    // A URI typed (or pasted) into the real dialog, confirmed with Return:
+    // a file: URI opens the file it names, any other one gets a clear box.
+    void uriTypedInTheDialog()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, failureText);
+        // Spaces and a letter beyond ASCII, each %-escaped in the URI.
+        const QString file = WriteFile(dir_.filePath("t\u00f6ne d\u00e9j\u00e0.wav"), ToneWav(300));
+        if (typed.contains("%1")) {
+            typed = typed.arg(QUrl::fromLocalFile(file).path(QUrl::FullyEncoded));
+            QVERIFY(typed.contains("%20") && typed.contains("%C3%B6"));
+        }
+        QWidget window;
+        TOpenDialog dialog(&window);
+        auto* bar = new TMediaPlayer(&window);
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* shown = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!shown)
+                return;
+            answer.stop();
+            auto* nameEdit = shown->findChild<QLineEdit*>("fileNameEdit");
+            nameEdit->setText(typed);
+            QTest::keyClick(nameEdit, Qt::Key_Return);
+        });
+        answer.start(10);
+
+        QString failure;
+        try {
+            ChooseAndOpenMedia(dialog, *bar);
+        } catch (const EMCIDeviceError& error) {
+            failure = QString::fromStdString(error.Message());
+        }
+        QCOMPARE(failure, failureText);
+        QCOMPARE(dialog.FileName(), typed);
+        QCOMPARE(bar->State(), failureText.isEmpty() ? PlayState::Stopped : PlayState::NoDevice);
+        if (failureText.isEmpty())
+            QCOMPARE(bar->Length(), 300);
+    }
+
     void badInput_data()
     {
         QTest::addColumn<MakeFixture>("make");
@@ -330,6 +383,52 @@ private slots:
         bar.SetFileName(tone_);
         bar.Open();
         QCOMPARE(bar.State(), PlayState::Stopped);
+    }
+
+    void failureSaysWhatIsWrongWithTheChosenFile_data()
+    {
+        QTest::addColumn<MakeFixture>("make");
+        QTest::addColumn<QString>("expected");  // %1: the chosen file, %2: its folder
+
+        const auto playlist = [](const QByteArray& entry) {
+            return MakeFixture([entry](const QDir& in) {
+                return WriteFile(in.filePath("list.m3u8"),
+                                 "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + entry + "\n#EXT-X-ENDLIST\n");
+            });
+        };
+        QTest::newRow("symbolic link loop") << MakeFixture([](const QDir& in) {
+            if (!QFile::link(in.filePath("b.wav"), in.filePath("a.wav")) || !QFile::link(in.filePath("a.wav"), in.filePath("b.wav")))
+                qFatal("cannot make the links");
+            return in.filePath("a.wav");
+        }) << "\"%1\" cannot be opened: its name leads round a loop of symbolic links.";
+        // A master playlist whose one variant is the master itself: read from
+        // the disk, and not a playlist of media. No network takes part.
+        QTest::newRow("playlist naming itself") << MakeFixture([](const QDir& in) {
+            return WriteFile(in.filePath("master.m3u8"), "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\nmaster.m3u8\n");
+        }) << "\"%1\" cannot be played: a playlist or stream that it names could not be read, or is not valid.";
+        QTest::newRow("playlist naming a pipe") << MakeFixture([](const QDir& in) {
+            if (mkfifo(QFile::encodeName(in.filePath("pipe.ogg")).constData(), 0600) != 0)
+                qFatal("mkfifo failed");
+            return WriteFile(in.filePath("list.m3u8"),
+                             "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\npipe.ogg\n#EXT-X-ENDLIST\n");
+        }) << "\"%1\" names \"%2/pipe.ogg\", which is not a regular file.";
+        QTest::newRow("playlist naming a device") << playlist("/dev/zero")
+                                                  << "\"%1\" names \"/dev/zero\", which is not a regular file.";
+        QTest::newRow("playlist naming a missing file")
+            << playlist("missing.ts") << "\"%1\" names \"%2/missing.ts\", which was not found.";
+    }
+
+    // The box names the file the user chose, and what it says is true.
+    void failureSaysWhatIsWrongWithTheChosenFile()
+    {
+        QFETCH(MakeFixture, make);
+        QFETCH(QString, expected);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString name = make(QDir(folder.path()));
+        TMediaPlayer bar;
+        bar.SetFileName(name);
+        QCOMPARE(OpenFailure(bar), expected.arg(name, folder.path()));
     }
 
     void playlistNamingAPipeIsRefused_data()

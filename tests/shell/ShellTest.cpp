@@ -6,6 +6,7 @@
 #include "tests/support/DesktrioTestMain.h"
 #include "tests/support/ErrorBoxCatcher.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -226,6 +227,53 @@ private slots:
         TApplication::Guarded([&] { throw Exception(message.toStdString()); });
         QCOMPARE(catcher.Boxes().size(), size_t(1));
         QCOMPARE(catcher.Boxes().front().text, message + ".");
+        QVERIFY2(screen.contains(box), qPrintable(QString("box %1,%2 %3x%4 on a screen %5x%6")
+            .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
+            .arg(screen.width()).arg(screen.height())));
+        QVERIFY(screen.contains(ok));
+    }
+
+    void longUnbrokenNameIsWrapped_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("300 characters") << 300;
+        QTest::newRow("2,000 characters") << 2000;
+        QTest::newRow("4,000 characters") << 4000;
+    }
+
+    // A name with no space or other place to break a line at is wrapped
+    // anywhere: the message's label has all the width its text needs and
+    // the height that takes, and the box with its OK button fits the screen.
+    void longUnbrokenNameIsWrapped()
+    {
+        QFETCH(int, length);
+        const QString message = QStringLiteral("The file \"%1.wav\" was not found.").arg(QString(length, u'n'));
+        QRect box;
+        QRect ok;
+        QRect screen;
+        QSize label;
+        QSize needed;
+        ErrorBoxCatcher catcher([&] {
+            auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            box = shown->frameGeometry();
+            QAbstractButton* button = shown->button(QMessageBox::Ok);
+            ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+            screen = shown->screen()->availableGeometry();
+            // The label that shows the message.
+            const QLabel* text = nullptr;
+            for (const QLabel* candidate : shown->findChildren<QLabel*>())
+                if (candidate->isVisible() && candidate->text() == message)
+                    text = candidate;
+            QVERIFY(text);
+            label = text->size();
+            needed = QSize(text->minimumSizeHint().width(), text->heightForWidth(label.width()));
+        });
+        TApplication::Guarded([&] { throw Exception(message.toStdString()); });
+        QCOMPARE(catcher.Boxes().size(), size_t(1));
+        QCOMPARE(catcher.Boxes().front().text, message);
+        QVERIFY2(needed.width() <= label.width() && needed.height() <= label.height(),
+                 qPrintable(QString("the text needs %1x%2, its label is %3x%4")
+                                .arg(needed.width()).arg(needed.height()).arg(label.width()).arg(label.height())));
         QVERIFY2(screen.contains(box), qPrintable(QString("box %1,%2 %3x%4 on a screen %5x%6")
             .arg(box.x()).arg(box.y()).arg(box.width()).arg(box.height())
             .arg(screen.width()).arg(screen.height())));

@@ -1,4 +1,4 @@
-#include "XClicks.h"
+#include "tests/support/XClicks.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
