@@ -14,7 +14,6 @@
 #include "shell/TApplication.h"
 #include "tests/media/MediaFixtures.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -22,7 +21,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include <sys/stat.h>
@@ -30,16 +28,6 @@
 namespace {
 
 constexpr long long kGoalKiB = 10 * 1024;
-
-long long RssAnonKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("RssAnon:", 0) == 0)
-            return std::atoll(line.c_str() + 8);
-    return 0;
-}
 
 // Opens name, plays a good file for a moment, and closes it.
 void OpenAndClose(TMediaPlayer& bar, const QString& name, int playMs)
@@ -53,22 +41,6 @@ void OpenAndClose(TMediaPlayer& bar, const QString& name, int playMs)
     }
     bar.Close();
     QTest::qWait(100);  // the pipeline goes on the engine's threads
-}
-
-// An H.264 video in MP4 of moving colour bars, as a camera or a download
-// gives it; empty when the system's plugins cannot write one.
-QString H264Video(const QString& name, int width, int height, int kbitPerSecond)
-{
-    const int status = QProcess::execute(
-        QStringLiteral("gst-launch-1.0"),
-        {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("pattern=smpte"),
-         QStringLiteral("horizontal-speed=4"), QStringLiteral("num-buffers=150"), QStringLiteral("!"),
-         QStringLiteral("video/x-raw,width=%1,height=%2,framerate=25/1").arg(width).arg(height), QStringLiteral("!"),
-         QStringLiteral("x264enc"), QStringLiteral("speed-preset=veryfast"),
-         QStringLiteral("bitrate=%1").arg(kbitPerSecond), QStringLiteral("!"), QStringLiteral("h264parse"),
-         QStringLiteral("!"), QStringLiteral("mp4mux"), QStringLiteral("!"), QStringLiteral("filesink"),
-         QStringLiteral("location=") + name});
-    return status == 0 ? name : QString();
 }
 
 } // namespace
@@ -111,19 +83,19 @@ int main(int argc, char** argv)
         int width, height, kbitPerSecond;
     };
     for (const Video& v : {Video{"640x360", 640, 360, 1000}, Video{"1920x1080", 1920, 1080, 5000}}) {
-        const QString h264 = H264Video(folder.filePath(QStringLiteral("%1.mp4").arg(v.name)), v.width, v.height,
-                                       v.kbitPerSecond);
+        const QString h264 = WriteH264Mp4(folder.filePath(QStringLiteral("%1.mp4").arg(v.name)), {v.width, v.height},
+                                          150, v.kbitPerSecond);
         if (h264.isEmpty()) {
             std::fprintf(stderr, "cannot write the H.264 video (gst-launch-1.0 with x264enc and mp4mux)\n");
             return 2;
         }
-        const long long before = RssAnonKiB();
+        const long long before = PrivateMemoryKiB();
         long long worst = 0;
         std::printf("H.264 %s, RssAnon after each close against %lld KiB before the first open:", v.name, before);
         for (int open = 1; open <= 10; ++open) {
             OpenAndClose(bar, h264, 2000);
             QTest::qWait(500);
-            const long long kept = RssAnonKiB() - before;
+            const long long kept = PrivateMemoryKiB() - before;
             std::printf(" %+lld", kept);
             worst = std::max(worst, std::llabs(kept));
         }
@@ -131,19 +103,19 @@ int main(int argc, char** argv)
         met = met && worst <= kGoalKiB;
     }
 
-    const long long beforeVideo = RssAnonKiB();
+    const long long beforeVideo = PrivateMemoryKiB();
     OpenAndClose(bar, video, 2000);
     QTest::qWait(1000);
-    const long long afterVideo = RssAnonKiB();
+    const long long afterVideo = PrivateMemoryKiB();
 
     long long at30 = 0;
     for (int open = 1; open <= 300; ++open) {
         OpenAndClose(bar, files[open % files.size()], 50);
         if (open == 30)
-            at30 = RssAnonKiB();
+            at30 = PrivateMemoryKiB();
     }
     QTest::qWait(1000);
-    const long long at300 = RssAnonKiB();
+    const long long at300 = PrivateMemoryKiB();
 
     const long long videoKept = afterVideo - beforeVideo;
     const long long growth = at300 - at30;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QtEndian>
 
 #include <algorithm>
@@ -422,4 +423,29 @@ QByteArray OneSegmentPlaylist(const QByteArray& url, int seconds)
 {
     const QByteArray length = QByteArray::number(seconds);
     return "#EXTM3U\n#EXT-X-TARGETDURATION:" + length + "\n#EXTINF:" + length + ",\n" + url + "\n#EXT-X-ENDLIST\n";
+}
+
+long long PrivateMemoryKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+QString WriteH264Mp4(const QString& path, QSize size, int frames, int kbitPerSecond)
+{
+    const int status = QProcess::execute(
+        QStringLiteral("gst-launch-1.0"),
+        {QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("pattern=smpte"),
+         QStringLiteral("horizontal-speed=4"), QStringLiteral("num-buffers=%1").arg(frames), QStringLiteral("!"),
+         QStringLiteral("video/x-raw,width=%1,height=%2,framerate=25/1").arg(size.width()).arg(size.height()),
+         QStringLiteral("!"), QStringLiteral("x264enc"), QStringLiteral("speed-preset=veryfast"),
+         QStringLiteral("bitrate=%1").arg(kbitPerSecond), QStringLiteral("!"), QStringLiteral("h264parse"),
+         QStringLiteral("!"), QStringLiteral("mp4mux"), QStringLiteral("!"), QStringLiteral("filesink"),
+         QStringLiteral("location=") + path});
+    return status == 0 ? path : QString();
 }

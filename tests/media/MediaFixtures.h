@@ -38,6 +38,14 @@ QByteArray JpegPictureAvi(const QImage& picture, int frames = 1);
 // Whether this process holds path open.
 bool HoldsOpen(const QString& path);
 
+// This process's private memory (RssAnon), in KiB.
+long long PrivateMemoryKiB();
+
+// frames of moving colour bars at 25 a second, coded as H.264 at
+// kbitPerSecond in MP4 by the system's encoder (x264enc) and written to
+// path; empty when the system's plugins cannot write it.
+QString WriteH264Mp4(const QString& path, QSize size, int frames, int kbitPerSecond);
+
 // Writes bytes to path and returns path. A fixture that cannot be written
 // ends the test program (qFatal).
 QString WriteFile(const QString& path, const QByteArray& bytes);

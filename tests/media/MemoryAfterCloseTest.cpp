@@ -12,40 +12,12 @@
 #include "media/TMediaPlayer.h"
 #include "media/VideoWindow.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <fstream>
-#include <string>
 
 namespace {
 
 constexpr long long kKeptKiB = 10 * 1024;
-
-long long RssAnonKiB()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("RssAnon:", 0) == 0)
-            return std::stoll(line.substr(8));
-    return -1;
-}
-
-// Two seconds of moving colour bars in H.264 in MP4; empty when the system's
-// plugins cannot write them.
-QString WriteH264(const QString& path, QSize size)
-{
-    const QStringList pipeline{
-        QStringLiteral("-q"), QStringLiteral("videotestsrc"), QStringLiteral("pattern=smpte"),
-        QStringLiteral("horizontal-speed=4"), QStringLiteral("num-buffers=50"), QStringLiteral("!"),
-        QStringLiteral("video/x-raw,width=%1,height=%2,framerate=25/1").arg(size.width()).arg(size.height()),
-        QStringLiteral("!"), QStringLiteral("x264enc"), QStringLiteral("speed-preset=veryfast"), QStringLiteral("!"),
-        QStringLiteral("h264parse"), QStringLiteral("!"), QStringLiteral("mp4mux"), QStringLiteral("!"),
-        QStringLiteral("filesink"), QStringLiteral("location=") + path};
-    return QProcess::execute(QStringLiteral("gst-launch-1.0"), pipeline) == 0 ? path : QString();
-}
 
 } // namespace
 
@@ -73,7 +45,7 @@ private slots:
     void privateMemoryComesBackAtEveryClose()
     {
         QFETCH(QSize, size);
-        const QString video = WriteH264(dir_.filePath(QStringLiteral("%1.mp4").arg(size.height())), size);
+        const QString video = WriteH264Mp4(dir_.filePath(QStringLiteral("%1.mp4").arg(size.height())), size, 50, 2000);
         QVERIFY2(!video.isEmpty(), "gst-launch-1.0 with x264enc and mp4mux could not write the video");
 
         TMediaPlayer bar;
@@ -83,7 +55,7 @@ private slots:
         bar.Open();
         bar.Close();
         QTest::qWait(200);
-        const long long before = RssAnonKiB();
+        const long long before = PrivateMemoryKiB();
         QVERIFY(before > 0);
 
         for (int open = 1; open <= 4; ++open) {
@@ -100,10 +72,10 @@ private slots:
             QTest::qWait(1000);
             bar.Close();
             // The pipeline goes on the engine's threads, a moment later.
-            QTRY_VERIFY2_WITH_TIMEOUT(RssAnonKiB() - before <= kKeptKiB,
+            QTRY_VERIFY2_WITH_TIMEOUT(PrivateMemoryKiB() - before <= kKeptKiB,
                                       qPrintable(QStringLiteral("open %1: %2 KiB kept")
                                                      .arg(open)
-                                                     .arg(RssAnonKiB() - before)),
+                                                     .arg(PrivateMemoryKiB() - before)),
                                       5000);
         }
     }
