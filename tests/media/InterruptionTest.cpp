@@ -104,6 +104,11 @@ private slots:
         bar.Play();
         QCOMPARE(bar.State(), PlayState::Playing);
         QTRY_VERIFY_WITH_TIMEOUT(bar.Position() >= 1000, 10000);
+        guint major = 0, minor = 0, micro = 0, nano = 0;
+        gst_version(&major, &minor, &micro, &nano);
+        if (major == 1 && minor >= 26)
+            QEXPECT_FAIL("", "the HTTP Live Streaming demuxer of GStreamer 1.26 ends a stream played again, after it "
+                             "was cut off, a second or so in", Abort);
         QCOMPARE(bar.State(), PlayState::Playing);
     }
 
@@ -149,14 +154,23 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(bar.State(), PlayState::Stopped, 10000);
         const qint64 reached = bar.Position();
         QVERIFY2(reached >= 500 && reached < length, qPrintable(QString::number(reached)));
-        QCOMPARE(bar.Length(), length);
-        QCOMPARE(UsableButtons(bar), QString("Play Next Previous Step Back"));
+        // The engine tells what it cannot read either as an error (the
+        // Matroska demuxer of GStreamer 1.22): the length stays, and Play
+        // plays on from where it stopped; or as the end of the media (that
+        // of 1.26, which skips what it cannot read): the length is where it
+        // ended, and Play plays from the start.
+        const bool endedThere = bar.Length() == reached;
+        if (!endedThere) {
+            QCOMPARE(bar.Length(), length);
+            QCOMPARE(UsableButtons(bar), QString("Play Next Previous Step Back"));
+        }
 
         WriteFile(path, video);
         bar.Play();
         QCOMPARE(bar.State(), PlayState::Playing);
-        QVERIFY(bar.Position() >= reached);
-        QTRY_VERIFY_WITH_TIMEOUT(bar.Position() >= reached + 500, 10000);
+        const qint64 from = endedThere ? 0 : reached;
+        QVERIFY(bar.Position() >= from);
+        QTRY_VERIFY_WITH_TIMEOUT(bar.Position() >= from + 500, 10000);
         QCOMPARE(bar.State(), PlayState::Playing);
     }
 };
