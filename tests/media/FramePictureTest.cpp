@@ -26,22 +26,42 @@ QString Hex(QRgb colour)
     return QString("%1").arg(colour & 0xFFFFFF, 6, 16, QLatin1Char('0'));
 }
 
+// Four bands of colour side by side, each wide enough that chroma shared
+// between neighbouring pixels and JPEG's blocks stay inside a band.
+const QList<QRgb> kBands{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(250, 200, 40)};
+
+QImage Bands(QSize size)
+{
+    QImage coded(size, QImage::Format_RGB32);
+    QPainter painter(&coded);
+    const int width = size.width() / static_cast<int>(kBands.size());
+    for (int band = 0; band < kBands.size(); ++band)
+        painter.fillRect(band * width, 0, width, size.height(), QColor(kBands[band]));
+    return coded;
+}
+
+// Whether each band of picture shows its colour, at the middle of the band.
+QString WrongBands(const QImage& picture)
+{
+    QString wrong;
+    const int width = picture.width() / static_cast<int>(kBands.size());
+    for (int band = 0; band < kBands.size(); ++band) {
+        const QRgb shown = picture.pixel(band * width + width / 2, picture.height() / 2);
+        if (!Near(shown, kBands[band], 24))
+            wrong += QString("band %1 is %2, coded %3; ").arg(band).arg(Hex(shown), Hex(kBands[band]));
+    }
+    return wrong;
+}
+
 } // namespace
 
 class FramePictureTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Four bands of colour, each wide enough that chroma shared between
-    // neighbouring pixels and JPEG's blocks stay inside a band.
     void coloursArriveAsCoded()
     {
-        const QList<QRgb> bands{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(250, 200, 40)};
-        QImage coded(128, 48, QImage::Format_RGB32);
-        QPainter painter(&coded);
-        for (int band = 0; band < bands.size(); ++band)
-            painter.fillRect(band * 32, 0, 32, 48, QColor(bands[band]));
-        painter.end();
+        const QImage coded = Bands({128, 48});
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         TMediaPlayer bar;
@@ -50,13 +70,8 @@ private slots:
         auto* window = bar.findChild<VideoWindow*>();
         QVERIFY(window);
         QTRY_VERIFY(!window->Picture().isNull());
-        const QImage picture = window->Picture();
-        QCOMPARE(picture.size(), coded.size());
-        for (int band = 0; band < bands.size(); ++band) {
-            const QRgb shown = picture.pixel(band * 32 + 16, 24);
-            QVERIFY2(Near(shown, bands[band], 24),
-                     qPrintable(QString("band %1 is %2, coded %3").arg(band).arg(Hex(shown), Hex(bands[band]))));
-        }
+        QCOMPARE(window->Picture().size(), coded.size());
+        QCOMPARE(WrongBands(window->Picture()), QString());
     }
 
     // The uncompressed fixture's first frame is black and the second one
@@ -82,12 +97,7 @@ private slots:
     // video's own size, never larger.
     void framesAreMadeAtTheSizeShown()
     {
-        const QList<QRgb> bands{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(250, 200, 40)};
-        QImage coded(320, 180, QImage::Format_RGB32);
-        QPainter painter(&coded);
-        for (int band = 0; band < bands.size(); ++band)
-            painter.fillRect(band * 80, 0, 80, 180, QColor(bands[band]));
-        painter.end();
+        const QImage coded = Bands({320, 180});
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         TMediaPlayer bar;
@@ -101,12 +111,7 @@ private slots:
         window->resize(200, 200);
         bar.Play();
         QTRY_COMPARE(window->Picture().size(), QSize(200, 112));
-        const QImage picture = window->Picture();
-        for (int band = 0; band < bands.size(); ++band) {
-            const QRgb shown = picture.pixel(band * 50 + 25, 56);
-            QVERIFY2(Near(shown, bands[band], 24),
-                     qPrintable(QString("band %1 is %2, coded %3").arg(band).arg(Hex(shown), Hex(bands[band]))));
-        }
+        QCOMPARE(WrongBands(window->Picture()), QString());
 
         window->resize(640, 360);
         QTRY_COMPARE(window->Picture().size(), coded.size());
