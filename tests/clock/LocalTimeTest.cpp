@@ -137,6 +137,13 @@ private:
     bool wasSet_;
 };
 
+// Wake-ups a thread waiting in its event loop may have of its own.
+#if defined(DESKTRIO_TESTS_EMULATED)
+constexpr long long kSpareWakeups = 30;
+#else
+constexpr long long kSpareWakeups = 5;
+#endif
+
 // The times the calling thread went to sleep and was woken again.
 long long WakeupsOfThisThread()
 {
@@ -294,8 +301,10 @@ private slots:
         ReplaceZone(zoneFile, "Pacific/Kiritimati", 'm');
         QTRY_VERIFY(IsTimeIn(localTime.Now(), "Pacific/Kiritimati"));
         // The one that ended the loop, and a few to spare for the event loop's
-        // own.
-        QVERIFY2(wakeups <= 5, qPrintable(QStringLiteral("%1 wake-ups").arg(wakeups)));
+        // own. Under qemu-user the thread also wakes for the emulator's own
+        // work (8 and 13 times have been seen); a watch that followed the
+        // changes would wake about 100 times.
+        QVERIFY2(wakeups <= kSpareWakeups, qPrintable(QStringLiteral("%1 wake-ups").arg(wakeups)));
         QCOMPARE(reloaded.count(), 1);
         QCOMPARE(openings.Count(), 1);
     }

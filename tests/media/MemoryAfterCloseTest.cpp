@@ -31,6 +31,9 @@ private slots:
     {
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("the sanitizer's allocator keeps freed memory on purpose");
+#elif defined(DESKTRIO_TESTS_EMULATED)
+        QSKIP("under qemu-user the process's private memory holds the emulator's translated code too, "
+              "which grows by megabytes with each new path through a decoder");
 #endif
         QVERIFY(dir_.isValid());
     }
