@@ -96,26 +96,31 @@ QString LocalFileOf(const QString& name)
     Fail(QStringLiteral("\"%1\" is not a file on this computer: only local files can be opened.").arg(name));
 }
 
+// Video frames are megabytes each, allocated and freed by the decoders'
+// threads. By default the C library makes a heap for each new thread, and
+// malloc_trim gives back the free top of the main heap only: the top of
+// another thread's heap keeps tens of megabytes after a 1080p video is
+// closed. So every thread allocates from the main heap. This is set before
+// main() runs: a thread that allocated before it (the window system's event
+// reader, say) would have a heap of its own, and the C library hands the
+// heaps that exist out to new threads in turn, the decoders' among them.
+[[maybe_unused]] const int kOneHeapForAllThreads = mallopt(M_ARENA_MAX, 1);
+
 // GStreamer starts, and loads its list of plugins, at the first file opened,
 // so that a program that never plays anything never pays for it. Another
 // part of the program may have started it first: the file source is
 // registered all the same.
 void StartEngine()
 {
-    // Video frames are megabytes each, allocated and freed by the decoders'
-    // threads. By default the C library makes a heap for each new thread and
-    // raises its thresholds (for serving a block by a mapping of its own, and
-    // for giving back a heap's free top) to the largest block freed: the tops
-    // of the decoders' heaps then keep tens of megabytes after a 1080p video
-    // is closed, which malloc_trim does not give back (it trims the main
-    // heap's top only). So no heaps are made for threads from here on, and
-    // the thresholds are fixed: blocks of 16 MB or more are mappings of their
-    // own, and a heap's free top is given back once it passes the default
-    // 128 kB. The decoders' and the converter's blocks of each frame, up to
-    // a 1080p frame in 32-bit RGB and more, stay below it: as mappings of
-    // their own, every frame would be faulted in page by page anew, which
-    // doubles the CPU a video costs.
-    mallopt(M_ARENA_MAX, 1);
+    // By default the C library raises its thresholds (for serving a block by
+    // a mapping of its own, and for giving back the heap's free top) to the
+    // largest block freed, and the heap then keeps a frame's worth and more
+    // after a video is closed. So the thresholds are fixed: blocks of 16 MB or
+    // more are mappings of their own, and the heap's free top is given back
+    // once it passes the default 128 kB. The decoders' and the converter's
+    // blocks of each frame, up to a 1080p frame in 32-bit RGB and more, stay
+    // below it: as mappings of their own, every frame would be faulted in
+    // page by page anew, which doubles the CPU a video costs.
     mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
     GError* error = nullptr;
     if (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, &error)) {

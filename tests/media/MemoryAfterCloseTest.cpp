@@ -5,6 +5,11 @@
 // the C library's allocator would otherwise keep in per-thread pools.
 // Played with the system's decoders (H.264 as users have it), the videos
 // written for the test by the system's encoder.
+//
+// The threads that run before any video is opened (the test runner's, the
+// window system's) allocate from the main heap as well: a heap of their own
+// would be handed on to the decoders' threads, and its free top is what the
+// allocator does not give back.
 
 #include "MediaFixtures.h"
 
@@ -12,12 +17,33 @@
 #include "media/TMediaPlayer.h"
 #include "media/VideoWindow.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
 
 namespace {
 
 constexpr long long kKeptKiB = 10 * 1024;
+
+// Whether address lies in the main heap, the one the program break grows.
+bool InMainHeap(const void* address)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        if (!line.endsWith("[heap]"))
+            continue;
+        const QList<QByteArray> range = line.left(line.indexOf(' ')).split('-');
+        return range.size() == 2 && at >= range[0].toULongLong(nullptr, 16) && at < range[1].toULongLong(nullptr, 16);
+    }
+    return false;
+}
 
 } // namespace
 
@@ -38,6 +64,16 @@ private slots:
         QVERIFY(dir_.isValid());
     }
 
+    // Before any video is opened, as the window system's threads are.
+    void aThreadStartedFirstAllocatesFromTheMainHeap()
+    {
+        void* block = nullptr;
+        std::thread([&block] { block = std::malloc(256); }).join();
+        const bool inMainHeap = InMainHeap(block);
+        std::free(block);
+        QVERIFY2(inMainHeap, "a new thread's first block is not in the main heap: it has a heap of its own");
+    }
+
     void privateMemoryComesBackAtEveryClose_data()
     {
         QTest::addColumn<QSize>("size");
@@ -53,8 +89,11 @@ private slots:
 
         TMediaPlayer bar;
         bar.show();
-        // The engine started and its plugins loaded, by another file, first.
-        bar.SetFileName(WriteFile(dir_.filePath("movie.avi"), MotionJpegAvi({160, 90}, 10, 25)));
+        // The engine started, and the decoder's libraries loaded, by a small
+        // video of the same kind first: what they take is taken once.
+        const QString small = WriteH264Mp4(dir_.filePath("small.mp4"), {160, 90}, 10, 200);
+        QVERIFY(!small.isEmpty());
+        bar.SetFileName(small);
         bar.Open();
         bar.Close();
         QTest::qWait(200);
